@@ -1,0 +1,27 @@
+#pragma once
+// One function per picture. Each paints the whole image it is given (the table in main.cpp
+// says which size); the painter arrives with antialiasing on and nothing else set.
+#include <QPainter>
+#include <QSize>
+
+namespace pics {
+
+// Large pictures (scenes.cpp).
+void drawMain(QPainter& p, const QSize& size);
+void drawWelcome(QPainter& p, const QSize& size);
+void drawGoodbye(QPainter& p, const QSize& size);
+
+// Toolbar icons (icons.cpp).
+void drawProcess(QPainter& p, const QSize& size);
+void drawInternet(QPainter& p, const QSize& size);
+void drawControl(QPainter& p, const QSize& size);
+void drawReport(QPainter& p, const QSize& size);
+void drawIndex(QPainter& p, const QSize& size);
+void drawClock(QPainter& p, const QSize& size);
+void drawVaria(QPainter& p, const QSize& size);
+void drawCalc(QPainter& p, const QSize& size);
+void drawPrinter(QPainter& p, const QSize& size);
+void drawNote(QPainter& p, const QSize& size);
+void drawExit(QPainter& p, const QSize& size);
+
+}  // namespace pics
