@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <optional>
 
@@ -22,15 +21,6 @@
 namespace blend {
 namespace {
 
-void usage() {
-  std::fprintf(stderr,
-               "usage: blendtab eval [--ini MAIN.INI] [--table TABLE [--record N]]\n"
-               "                     [--set NAME=TEXT]... 'EXPRESSION'\n"
-               "  Prints the value of a stored expression (UTF-8 in and out). Settings come from\n"
-               "  the MAIN.INI given (read only), or the defaults; --set publishes a named text;\n"
-               "  --table makes a table current (alias: its name), on record N (default 1).\n");
-}
-
 const char* typeName(const Value& v) {
   switch (v.type()) {
     case Value::Type::Text: return "text";
@@ -45,32 +35,23 @@ const char* typeName(const Value& v) {
 
 }  // namespace
 
-int evalCommand(const std::vector<std::string>& args) {
+int evalCommand(const CommandArgs& args) {
   std::optional<std::string> ini;
-  std::vector<std::pair<std::string, std::string>> published;
-  std::optional<std::string> source;
+  if (args.has("--ini")) ini = args.value("--ini");
   std::optional<std::string> tablePath;
-  long record = 1;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--ini" && i + 1 < args.size()) {
-      ini = args[++i];
-    } else if (args[i] == "--table" && i + 1 < args.size()) {
-      tablePath = args[++i];
-    } else if (args[i] == "--record" && i + 1 < args.size()) {
-      record = std::atol(args[++i].c_str());
-    } else if (args[i] == "--set" && i + 1 < args.size()) {
-      const std::string& pair = args[++i];
+  if (args.has("--table")) tablePath = args.value("--table");
+  const long record = std::atol(args.value("--record", "1").c_str());
+  std::vector<std::pair<std::string, std::string>> published;
+  if (args.has("--set"))
+    for (const std::string& pair : args.options.at("--set")) {
       const size_t eq = pair.find('=');
-      if (eq == std::string::npos) return usage(), 2;
+      if (eq == std::string::npos) {
+        std::fprintf(stderr, "blendtab eval: --set needs NAME=TEXT, not %s\n", pair.c_str());
+        return 2;
+      }
       published.emplace_back(pair.substr(0, eq), utf8ToCp874(pair.substr(eq + 1)));
-    } else if (!source && (args[i].empty() || args[i][0] != '-' || args[i].size() == 1 ||
-                           std::isdigit(static_cast<unsigned char>(args[i][1])))) {
-      source = args[i];
-    } else {
-      return usage(), 2;
     }
-  }
-  if (!source) return usage(), 2;
+  const std::optional<std::string> source = args.operands.front();
   if (ini && !std::filesystem::exists(*ini)) {
     std::fprintf(stderr, "blendtab: no such file: %s\n", ini->c_str());
     return 1;

@@ -2,12 +2,11 @@
 // blendtab eval: the value of a stored expression, for trying a template line before it goes
 // into a file.
 
-#include <string>
-#include <vector>
+#include "command_line.h"
 
 namespace blend {
 
-// Arguments after "eval"; answers the process's exit status.
-int evalCommand(const std::vector<std::string>& args);
+// Answers the process's exit status.
+int evalCommand(const CommandArgs& args);
 
 }  // namespace blend

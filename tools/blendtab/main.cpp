@@ -1,37 +1,99 @@
 // blendtab: the administrator's command-line tool over the station's data.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "eval_command.h"
 #include "table_commands.h"
 
 namespace {
 
-void usage() {
-  std::fprintf(stderr,
-               "usage: blendtab COMMAND [ARGS]\n"
-               "commands:\n"
-               "  eval 'EXPRESSION'   print the value of a stored expression\n"
-               "Run 'blendtab COMMAND --help' for a command's arguments.\n");
+using blend::Command;
+
+const std::vector<Command>& commands() {
+  static const std::vector<Command> list = {
+      {"install", "DIR [--demo]",
+       "Makes DIR an installation: MAIN.INI (kept when present; made with the paths\n"
+       ".\\DATA\\, .\\BACKUP\\ and .\\WORK\\ when not), the four directories, and every\n"
+       "permanent table that is missing, empty, with its index; CONSEC gets record 1.\n"
+       "Existing tables are never touched. --demo fills the empty code tables with demo\n"
+       "rows (users ADMIN/ADMIN, OPER/1234, VIEW/1111, companies, materials...).\n",
+       {"--demo"}, {}, 1, 1, blend::installCommand},
+      {"dump", "TABLE",
+       "Writes the table as CSV in UTF-8 to standard output, in record order; the first\n"
+       "column is \"*\" for a record marked deleted. TABLE is a .dbf file, with or without\n"
+       "its extension, in any letter case.\n",
+       {}, {}, 1, 1, blend::dumpCommand},
+      {"check", "TABLE [--repair]",
+       "Reads the table and its index (TABLE.NTX beside it) without changing either: the\n"
+       "header's count against the file, and every record's key, computed afresh, against\n"
+       "the index (entries past the end, listed twice, under a stale key or out of order,\n"
+       "records missing, a change a station left unfinished). Exits 1 on any disagreement.\n"
+       "--repair then puts it right with the table opened exclusively: the count made to\n"
+       "match the file and the index rebuilt with its own key (or the table's layout key).\n",
+       {"--repair"}, {}, 1, 1, blend::checkCommand},
+      {"reindex", "TABLE [KEY]",
+       "Rebuilds TABLE.NTX with KEY, or the key it has, or the table's own key; the table\n"
+       "is opened exclusively. A key that fails on a record, or cannot fit an index key,\n"
+       "leaves the old index as it was and exits 1.\n",
+       {}, {}, 1, 2, blend::reindexCommand},
+      {"eval", "[--ini MAIN.INI] [--table TABLE [--record N]] [--set NAME=TEXT]... 'EXPRESSION'",
+       "Prints the type and the value of a stored expression (UTF-8 in and out). Settings\n"
+       "come from the MAIN.INI given (read only), or the defaults; --set publishes a named\n"
+       "text; --table makes a table current (alias: its name), on record N (default 1).\n",
+       {}, {"--ini", "--table", "--record", "--set"}, 1, 1, blend::evalCommand},
+  };
+  return list;
+}
+
+void listCommands(std::FILE* to) {
+  std::fprintf(to, "usage: blendtab COMMAND [ARGS]\ncommands:\n");
+  for (const Command& c : commands()) std::fprintf(to, "  %s %s\n", c.name, c.synopsis);
+  std::fprintf(to, "'blendtab COMMAND --help' tells what a command does.\n");
+}
+
+void commandHelp(std::FILE* to, const Command& c) {
+  std::fprintf(to, "usage: blendtab %s %s\n%s", c.name, c.synopsis, c.help);
+}
+
+bool asksForHelp(const std::vector<std::string>& words) {
+  for (const std::string& w : words) {
+    if (w == "--") return false;
+    if (w == "--help" || w == "-h") return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
-    usage();
-    return argc < 2 ? 2 : 0;
+  const std::vector<std::string> words(argv + 1, argv + argc);
+  if (words.empty()) {
+    listCommands(stderr);
+    return 2;
   }
-  const std::string command = argv[1];
-  const std::vector<std::string> args(argv + 2, argv + argc);
-  if (command == "eval") return blend::evalCommand(args);
-  if (command == "install") return blend::installCommand(args);
-  if (command == "dump") return blend::dumpCommand(args);
-  if (command == "check") return blend::checkCommand(args);
-  if (command == "reindex") return blend::reindexCommand(args);
-  std::fprintf(stderr, "blendtab: unknown command '%s'\n", command.c_str());
-  usage();
+  if (words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+    if (words.size() > 1)
+      for (const Command& c : commands())
+        if (words[1] == c.name) return commandHelp(stdout, c), 0;
+    listCommands(stdout);
+    return 0;
+  }
+  for (const Command& c : commands()) {
+    if (words[0] != c.name) continue;
+    const std::vector<std::string> rest(words.begin() + 1, words.end());
+    if (asksForHelp(rest)) return commandHelp(stdout, c), 0;
+    blend::CommandArgs args;
+    std::string error;
+    if (!blend::parseCommandArgs(c, rest, args, error)) {
+      std::fprintf(stderr, "blendtab %s: %s\n", c.name, error.c_str());
+      commandHelp(stderr, c);
+      return 2;
+    }
+    return c.run(args);
+  }
+  std::fprintf(stderr, "blendtab: unknown command '%s'\n", words[0].c_str());
+  listCommands(stderr);
   return 2;
 }

@@ -10,6 +10,7 @@
 #include "data/settings.h"
 #include "data/table/dbf_table.h"
 #include "data/table/expression_keys.h"
+#include "data/table/table_check.h"
 #include "data/table/workspace.h"
 #include "table_paths.h"
 
@@ -61,20 +62,10 @@ struct OpenedTable {
 
 }  // namespace
 
-int installCommand(const std::vector<std::string>& args) {
-  const bool demo = !args.empty() && args.back() == "--demo";
-  std::vector<std::string> rest(args.begin(), args.end() - (demo ? 1 : 0));
-  if (rest.size() != 1 || rest[0].empty() || rest[0][0] == '-') {
-    std::fprintf(stderr,
-                 "usage: blendtab install DIR [--demo]\n"
-                 "  Makes DIR an installation: MAIN.INI (kept when present; made with the paths\n"
-                 "  .\\DATA\\, .\\BACKUP\\ and .\\WORK\\ when not), the four directories, and every\n"
-                 "  permanent table that is missing, empty, with its index; CONSEC gets record 1.\n"
-                 "  Existing tables are never touched. --demo fills the empty code tables with\n"
-                 "  demo rows (users ADMIN/ADMIN, OPER/1234, VIEW/1111, companies, materials...).\n");
-    return 2;
-  }
-  const fs::path dir = rest[0];
+int installCommand(const CommandArgs& args) {
+  const bool demo = args.has("--demo");
+  const fs::path dir = args.operands[0];
+  if (dir.empty()) return fail("install needs a folder");
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return fail("cannot create " + dir.string() + ": " + ec.message());
@@ -126,16 +117,8 @@ int installCommand(const std::vector<std::string>& args) {
   return status;
 }
 
-int dumpCommand(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr,
-                 "usage: blendtab dump TABLE\n"
-                 "  Writes the table as CSV in UTF-8 to standard output, in record order; the\n"
-                 "  first column is \"*\" for a record marked deleted. TABLE is a .dbf file, with\n"
-                 "  or without its extension, in any letter case.\n");
-    return 2;
-  }
-  const TableFiles files = tableFiles(args[0]);
+int dumpCommand(const CommandArgs& args) {
+  const TableFiles files = tableFiles(args.operands[0]);
   OpenedTable t;
   if (!t.open(files, OpenMode::Shared)) return fail("cannot open " + files.table.string());
   std::string line = "DELETED";
@@ -152,66 +135,50 @@ int dumpCommand(const std::vector<std::string>& args) {
   return t.errors.count > 0 ? 1 : 0;
 }
 
-int checkCommand(const std::vector<std::string>& args) {
-  if (args.size() != 1) {
-    std::fprintf(stderr,
-                 "usage: blendtab check TABLE\n"
-                 "  Reads the header and every record, and walks the index (TABLE.NTX) when there\n"
-                 "  is one: every record must appear once, in ascending key order.\n");
-    return 2;
+int checkCommand(const CommandArgs& args) {
+  const TableFiles files = tableFiles(args.operands[0]);
+  if (!fs::exists(files.table)) return fail("no table " + files.table.string());
+  const TableCheck check = checkTable(files.table, files.index);
+  std::printf("%s: %u records", files.table.string().c_str(), check.records);
+  if (check.statedCount != check.records) std::printf(" (the header counts %u)", check.statedCount);
+  std::printf("\n");
+  if (check.indexPresent && !check.expression.empty())
+    std::printf("index %s on %s: %u entries\n", files.index.string().c_str(),
+                cp874ToUtf8(check.expression).c_str(), check.entries);
+  for (const std::string& line : check.findings) std::printf("  %s\n", cp874ToUtf8(line).c_str());
+  for (const std::string& line : check.notes) std::printf("  note: %s\n", cp874ToUtf8(line).c_str());
+  if (check.consistent()) {
+    std::printf("consistent\n");
+    return 0;
   }
-  const TableFiles files = tableFiles(args[0]);
-  OpenedTable t;
-  if (!t.open(files, OpenMode::Shared)) return fail("cannot open " + files.table.string());
-  const std::uint32_t count = t.table->recCount();
-  std::printf("%s: %u records, %zu fields\n", files.table.string().c_str(), count,
-              t.table->fields().size());
-  int problems = 0;
-  if (fs::exists(files.index)) {
-    if (!t.table->attachIndex(files.index)) return fail("cannot read " + files.index.string());
-    std::vector<bool> seen(count + 1, false);
-    std::uint32_t walked = 0;
-    for (t.table->goTop(); !t.table->eof(); t.table->skip()) {
-      const std::uint32_t r = t.table->recNo();
-      if (r == 0 || r > count || seen[r]) {
-        ++problems;
-        std::printf("index: record %u listed twice or out of range\n", r);
-        continue;
-      }
-      seen[r] = true;
-      ++walked;
-    }
-    if (walked != count) {
-      ++problems;
-      std::printf("index: %u of %u records listed\n", walked, count);
-    }
-    std::printf("index %s on %s: %s\n", files.index.string().c_str(),
-                t.table->indexExpression().c_str(), problems ? "INCONSISTENT" : "consistent");
-  }
-  return problems || t.errors.count ? 1 : 0;
+  std::printf("INCONSISTENT: %zu finding(s)\n", check.findings.size());
+  if (!args.has("--repair")) return 1;
+
+  const TableLayout* layout = findLayout(files.name);
+  std::string why;
+  if (!repairTable(files.table, files.index, layout ? layout->indexKey : std::string(), why))
+    return fail("not repaired: " + why);
+  const TableCheck after = checkTable(files.table, files.index);
+  for (const std::string& line : after.findings) std::printf("  %s\n", cp874ToUtf8(line).c_str());
+  std::printf("%s\n", after.consistent() ? "repaired: consistent" : "STILL INCONSISTENT");
+  return after.consistent() ? 0 : 1;
 }
 
-int reindexCommand(const std::vector<std::string>& args) {
-  if (args.size() != 1 && args.size() != 2) {
-    std::fprintf(stderr,
-                 "usage: blendtab reindex TABLE [KEY]\n"
-                 "  Rebuilds TABLE.NTX with KEY, or the key it has, or the table's own key; the\n"
-                 "  table is opened exclusively.\n");
-    return 2;
-  }
-  const TableFiles files = tableFiles(args[0]);
-  OpenedTable t;
-  if (!t.open(files, OpenMode::Exclusive))
-    return fail("cannot open " + files.table.string() + " exclusively");
-  std::string key = args.size() == 2 ? utf8ToCp874(args[1]) : std::string();
-  if (key.empty() && fs::exists(files.index) && t.table->attachIndex(files.index))
-    key = t.table->indexExpression();
+int reindexCommand(const CommandArgs& args) {
+  const TableFiles files = tableFiles(args.operands[0]);
+  std::string key = args.operands.size() == 2 ? utf8ToCp874(args.operands[1]) : std::string();
+  if (key.empty() && fs::exists(files.index)) key = indexExpressionOf(files.index);
   if (key.empty())
     if (const TableLayout* layout = findLayout(files.name)) key = layout->indexKey;
   if (key.empty()) return fail("no key known for " + files.name + ": give one");
-  if (!t.table->buildIndex(files.index, key)) return 1;
-  std::printf("%s: index on %s, %u records\n", files.index.string().c_str(), key.c_str(),
-              t.table->recCount());
+  OpenedTable t;
+  if (!t.open(files, OpenMode::Exclusive))
+    return fail("cannot open " + files.table.string() + " exclusively");
+  if (!t.table->buildIndex(files.index, key))
+    return fail("the index was not rebuilt; " + files.index.filename().string() +
+                " is as it was");
+  std::printf("%s: index on %s, %u records\n", files.index.string().c_str(),
+              cp874ToUtf8(key).c_str(), t.table->recCount());
   return 0;
 }
 

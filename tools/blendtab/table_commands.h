@@ -1,14 +1,13 @@
 #pragma once
 // blendtab's commands over tables: install, dump, check, reindex.
 
-#include <string>
-#include <vector>
+#include "command_line.h"
 
 namespace blend {
 
-int installCommand(const std::vector<std::string>& args);
-int dumpCommand(const std::vector<std::string>& args);
-int checkCommand(const std::vector<std::string>& args);
-int reindexCommand(const std::vector<std::string>& args);
+int installCommand(const CommandArgs& args);
+int dumpCommand(const CommandArgs& args);
+int checkCommand(const CommandArgs& args);
+int reindexCommand(const CommandArgs& args);
 
 }  // namespace blend

@@ -128,7 +128,14 @@ namespace {
 
 bool assignAndWrite(Workspace& ws, const AssignFields& assign, bool commit) {
   Table* table = ws.current();
+  const std::uint32_t refused = table->refusals();
   assign(*table);
+  if (table->refusals() != refused) {
+    // One assignment was not taken (reported): the record is not written half-changed.
+    table->discardChanges();
+    ws.unlockAll();
+    return false;
+  }
   const bool written = !commit || ws.commitAll();
   ws.unlockAll();
   return written;

@@ -47,7 +47,9 @@ bool OPEN(Context& ctx, Workspace& ws, std::string_view dir, std::string_view fi
 // (waiting as long as it takes), assign, commit all, unlock all. Append: append a blank record
 // (current and locked), lock it, assign, commit all, unlock all. `commit` false leaves the
 // change to be written when the table is committed or closed later. False when the record
-// could not be had or the write failed (reported).
+// could not be had, an assignment was refused (nothing of the change is then written) or the
+// write failed (all reported, but for a write on the blank record, which holds nothing to
+// write).
 using AssignFields = std::function<void(Table&)>;
 bool writeUpdate(Context& ctx, Workspace& ws, const AssignFields& assign, bool commit = true);
 bool writeAppend(Context& ctx, Workspace& ws, const AssignFields& assign, bool commit = true);

@@ -121,8 +121,23 @@ bool Table::open(const std::filesystem::path& path, OpenMode mode) {
   record_ = blank_;
   lockedRecno_ = 0;
   order_ = 0;
+  if (mode == OpenMode::Exclusive && !file_.readOnly() && header_.count > count_) settleCount();
   goTop();
   return true;
+}
+
+// Opened alone, a header that counts more records than the file holds is made to count those it
+// holds (the damage has been reported); a part record at the end goes with the end mark.
+void Table::settleCount() {
+  const char end = kEndOfFile;
+  const std::uint64_t at = header_.headerLength + std::uint64_t{count_} * header_.recordLength;
+  const auto stamp = headerStamp(todayLocal(), count_);
+  if (!file_.writeAt(at, &end, 1) || !file_.truncate(at + 1) ||
+      !file_.writeAt(kStampOffset, stamp.data(), stamp.size())) {
+    raiseWriteError();
+    return;
+  }
+  header_.count = count_;
 }
 
 bool Table::openOnce(const std::filesystem::path& path, OpenMode mode, bool& retry) {
@@ -163,6 +178,8 @@ bool Table::openOnce(const std::filesystem::path& path, OpenMode mode, bool& ret
   mode_ = mode;
   forgetBlock();
   looks_ = 0;
+  damaged_ = false;
+  path_ = path;
   refreshCount(true);
   return true;
 }
@@ -193,51 +210,73 @@ bool Table::requireOpen(const char* operation) {
 // ---------------------------------------------------------------------------------------------
 // Records on disk
 
+void Table::reportDamage(const std::string& why) {
+  if (damaged_) return;
+  damaged_ = true;
+  raiseTableError(errors_, {errc::kCorruption, 0, "Corruption detected: " + why, path_, "read"});
+}
+
 void Table::refreshCount(bool checkSize) {
   if (!file_.isOpen()) return;
   std::uint32_t count = count_;
   if (mode_ == OpenMode::Shared) {
     // The count and the change mark together: when either moved, another station appended or
-    // wrote, and the block may no longer be what the file holds.
-    std::uint32_t stated = 0;
-    std::uint64_t mark = 0;
-    bool known = true;
+    // wrote, and the block may no longer be what the file holds. The layout words come with
+    // them at no cost: a table copied over ours while we have it open may not even be laid out
+    // as ours is.
+    constexpr std::size_t kWords = (kChangeMarkOffset + 8 - kCountOffset) / 4;
+    std::uint32_t words[kWords] = {};
+    bool known = false;
     // A table that is opened, searched and closed reads the header; one that goes on moving maps
     // it (mapping and the first look cost as much as a few reads). Where the file cannot be
     // mapped it is read on every move.
     if (!head_.mapped() && ++looks_ == kLooksBeforeMapping) head_.map(file_, DbfHeader::kFixedSize);
     if (head_.mapped()) {
-      stated = head_.le32(kCountOffset);
-      mark = head_.le64(kChangeMarkOffset);
-    } else {
-      char bytes[kChangeMarkOffset + 8 - kCountOffset];
+      known = head_.words(kCountOffset, words, kWords);
+      if (!known) reportDamage("the table was cut short while open");
+    }
+    if (!known) {
+      char bytes[4 * kWords];
       const auto got = file_.readAt(kCountOffset, bytes, sizeof bytes);
       known = got && *got == sizeof bytes;
       if (known) {
-        stated = readCount(bytes);
-        mark = std::uint64_t{readCount(bytes + kChangeMarkOffset + 4 - kCountOffset)} << 32 |
-               readCount(bytes + kChangeMarkOffset - kCountOffset);
+        for (std::size_t i = 0; i < kWords; ++i) words[i] = readCount(bytes + 4 * i);
+      } else {
+        reportDamage("the table is shorter than its header");
       }
+    }
+    const std::uint32_t stated = words[0];
+    const std::uint64_t mark = std::uint64_t{words[5]} << 32 | words[4];
+    const std::uint32_t layout = std::uint32_t{header_.headerLength} |
+                                 std::uint32_t{header_.recordLength} << 16;
+    if (known && words[1] != layout) {
+      reportDamage("the table was replaced by one laid out otherwise");
+      known = false;
     }
     if (!known || stated != seenCount_ || mark != seenMark_) {
       forgetBlock();
       seenCount_ = stated;
       seenMark_ = mark;
     }
-    if (known) count = stated;
+    // A table we cannot read as ours has no records for us.
+    count = known ? stated : 0;
+    if (!known) checkSize = false;
   } else if (checkSize) {
     char bytes[4];
     const auto got = file_.readAt(kCountOffset, bytes, 4);
     if (got && *got == 4) count = readCount(bytes);
   }
   if (checkSize || count > count_) {
-    // Never believe a count the file does not hold (another writer died half-way, or a foreign
-    // tool wrote a short file).
+    // Never believe a count the file does not hold: the records it names are not there.
     if (const auto size = file_.size()) {
       const std::uint64_t room = *size > header_.headerLength
                                      ? (*size - header_.headerLength) / header_.recordLength
                                      : 0;
-      count = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, room));
+      if (count > room) {
+        reportDamage("the header counts " + std::to_string(count) +
+                     " records, the file holds " + std::to_string(room));
+        count = static_cast<std::uint32_t>(room);
+      }
     }
   }
   count_ = count;
@@ -253,7 +292,11 @@ bool Table::readRecord(std::uint32_t recno, std::string& into) {
     into = blank_;
     return false;
   }
-  if (*got < into.size()) std::fill(into.begin() + static_cast<long>(*got), into.end(), ' ');
+  if (*got < into.size()) {
+    // Within the count, so the file was cut short under us: what is missing reads blank.
+    reportDamage("the table is shorter than its record count");
+    std::fill(into.begin() + static_cast<long>(*got), into.end(), ' ');
+  }
   return true;
 }
 
@@ -400,6 +443,13 @@ bool Table::writeIndex(const std::filesystem::path& indexPath, std::string_view 
   recno_ = count_ + 1;
   eof_ = true;
   std::size_t width = key->key(*this).size();
+  // A key that fails, or cannot fit, on the blank record is refused before any record is read.
+  if (key->failed() || width > static_cast<std::size_t>(IndexFile::kMaxKeyWidth)) {
+    restore();
+    if (!key->failed())
+      raiseTableError(errors_, {errc::kCreate, 0, "Key too long", indexPath, "index"});
+    return false;
+  }
   const auto scan = [&](auto&& visit) {
     std::string chunk;
     const std::uint32_t perChunk =
@@ -420,7 +470,10 @@ bool Table::writeIndex(const std::filesystem::path& indexPath, std::string_view 
       for (std::uint32_t i = 0; i < n; ++i) {
         record_.assign(chunk, std::size_t{i} * header_.recordLength, header_.recordLength);
         recno_ = first + i;
-        visit(key->key(*this));
+        std::string k = key->key(*this);
+        // The error went to the handler once; the index stays as it was.
+        if (key->failed()) return false;
+        visit(k);
       }
     }
     return true;
@@ -466,12 +519,32 @@ bool Table::attachIndex(const std::filesystem::path& indexPath) {
   }
   std::unique_ptr<KeyExpression> key = keys_(index->expression(), *this);
   if (!key) return false;
+  index->setTable({[this] {
+                     refreshCount();
+                     return count_;
+                   },
+                   keyOf()});
   index->setPrivate(exclusive());
   index_ = std::move(index);
   indexKey_ = std::move(key);
   order_ = 1;
-  refreshCount();
-  if (!file_.readOnly()) index_->catchUp(count_, keyOf());
+  // The index is read before the table's count: stations raise the count before any index
+  // covers the record, so an index that covers more than the table holds belongs to another
+  // table (an older table put back, or one cut short).
+  const std::uint32_t covered = index_->coveredCount();
+  refreshCount(true);
+  if (!index_->failed() && covered > count_) {
+    if (exclusive() && !file_.readOnly()) {
+      // Alone with the table: the index is made anew from it.
+      const std::string expression = index_->expression();
+      detachIndex();
+      return buildIndex(indexPath, expression) && attachIndex(indexPath);
+    }
+    reportDamage("the index covers " + std::to_string(covered) + " records, the table holds " +
+                 std::to_string(count_));
+    index_->setDamaged();
+  }
+  if (!file_.readOnly() && !index_->failed()) index_->catchUp(count_, keyOf());
   goTop();
   return true;
 }
@@ -506,12 +579,18 @@ void Table::landOn(const std::optional<IndexEntry>& entry) {
   // The index names records that exist: the count is read again only for one we have not
   // seen yet (appended by another station since).
   if (entry->recno > count_) refreshCount();
-  load(entry->recno);
-  if (eof_) {
-    // The index names a record the file no longer holds; show it as blank but keep the place.
-    recno_ = entry->recno;
-    eof_ = false;
+  if (entry->recno > count_) {
+    // The index names a record the table does not hold: the two do not belong together (an
+    // older table put back beside a newer index, or the table cut short). Nothing of it is
+    // trusted: the place is the blank record, which is neither locked nor written, and this
+    // station goes on in record order. An exclusive open rebuilds the index.
+    reportDamage("the index names record " + std::to_string(entry->recno) + " of " +
+                 std::to_string(count_));
+    index_->setDamaged();
+    toBlank();
+    return;
   }
+  load(entry->recno);
   posKey_ = entry->key;
   posKeyValid_ = true;
 }
@@ -523,8 +602,8 @@ void Table::goTop() {
   bool viaIndex = indexActive();
   if (viaIndex) {
     const auto entry = index_->first();
+    if (!index_->failed()) landOn(entry);
     viaIndex = !index_->failed();  // a damaged index has been reported: go on in record order
-    if (viaIndex) landOn(entry);
   }
   if (!viaIndex) {
     refreshCount();
@@ -542,8 +621,8 @@ void Table::goBottom() {
   bool viaIndex = indexActive();
   if (viaIndex) {
     const auto entry = index_->last();
+    if (!index_->failed()) landOn(entry);
     viaIndex = !index_->failed();  // a damaged index has been reported: go on in record order
-    if (viaIndex) landOn(entry);
   }
   if (!viaIndex) {
     refreshCount();
@@ -577,7 +656,10 @@ void Table::skip(long n) {
     moved();
     return;
   }
-  if (indexActive()) {
+  const std::uint32_t startRecno = recno_;
+  const bool startEof = eof_;
+  bool viaIndex = indexActive();
+  if (viaIndex) {
     IndexEntry from;
     if (eof_) {
       // From the blank record the steps back start beyond the last key.
@@ -588,14 +670,20 @@ void Table::skip(long n) {
     }
     bool pastEnd = false;
     const auto entry = index_->step(from, n, pastEnd);
-    if (entry || pastEnd || index_->failed()) {
-      landOn(entry);
-    } else {
-      landOn(index_->first());
-      bof_ = true;
+    if (!index_->failed()) {
+      if (entry || pastEnd) {
+        landOn(entry);
+      } else {
+        landOn(index_->first());
+        bof_ = true;
+      }
     }
-  } else {
-    const std::int64_t from = eof_ ? std::int64_t{count_} + 1 : recno_;
+    // A damaged index has been reported: this step and the rest go in record order.
+    viaIndex = !index_->failed();
+  }
+  if (!viaIndex) {
+    bof_ = false;
+    const std::int64_t from = startEof ? std::int64_t{count_} + 1 : startRecno;
     const std::int64_t to = from + n;
     if (to > count_) {
       toBlank();
@@ -624,6 +712,19 @@ bool Table::seek(std::string_view key, bool soft) {
   flush();
   refreshCount();
   bof_ = false;
+  if (index_ && order_ == 1 && index_->failed() && indexKey_) {
+    // A damaged index (reported): the same answer from the records themselves.
+    const std::string_view prefix = key.substr(0, static_cast<std::size_t>(index_->keyWidth()));
+    const auto entry = scanLowerBound(prefix);
+    found_ = entry && std::string_view(entry->key).substr(0, prefix.size()) == prefix;
+    if (found_ || (soft && entry)) {
+      load(entry->recno);
+    } else {
+      toBlank();
+    }
+    moved();
+    return found_;
+  }
   if (!indexActive()) {
     raiseTableError(errors_, {errc::kArgument, 0, "Work area not indexed", path_, "seek"});
     found_ = false;
@@ -633,10 +734,26 @@ bool Table::seek(std::string_view key, bool soft) {
   }
   const std::string_view prefix = key.substr(0, static_cast<std::size_t>(index_->keyWidth()));
   const auto entry = index_->lowerBound(prefix);
-  found_ = entry && std::string_view(entry->key).substr(0, prefix.size()) == prefix;
+  found_ = !index_->failed() && entry &&
+           std::string_view(entry->key).substr(0, prefix.size()) == prefix;
   landOn(found_ || soft ? entry : std::nullopt);
+  if (index_->failed()) {
+    // The index let us down on the way (reported): ask the records.
+    return seek(key, soft);
+  }
   moved();
   return found_;
+}
+
+std::optional<IndexEntry> Table::scanLowerBound(std::string_view prefix) {
+  std::optional<IndexEntry> best;
+  std::string key;
+  for (std::uint32_t r = 1; r <= count_; ++r) {
+    if (!keyOfRecord(r, key)) break;
+    if (std::string_view(key).substr(0, prefix.size()) < prefix) continue;
+    if (!best || key < best->key) best = IndexEntry{key, r};
+  }
+  return best;
 }
 
 std::uint32_t Table::recCount() {
@@ -660,6 +777,7 @@ bool Table::raiseWriteError() {
 }
 
 bool Table::prepareWrite() {
+  ++refusals_;  // until everything below has let the write through
   if (!requireOpen("write")) return false;
   if (eof_) return false;  // the blank record is not in the file
   if (file_.readOnly()) {
@@ -672,37 +790,59 @@ bool Table::prepareWrite() {
     return false;
   }
   if (!dirty_ && index_ && !index_->failed()) keyBefore_ = evalKey();
+  --refusals_;
   return true;
+}
+
+void Table::discardChanges() {
+  if (!dirty_) return;
+  if (appendPending_) {
+    // The append itself stays (other stations may have appended after it): the record is
+    // written blank and marked deleted, with its key, like any other.
+    record_ = blank_;
+    record_[0] = '*';
+    flush();
+    return;
+  }
+  dirty_ = false;
+  keyBefore_.reset();
+  readRecord(recno_, record_);
+  posKeyValid_ = false;
 }
 
 bool Table::flush() {
   if (!dirty_) return true;
   dirty_ = false;
   const bool appended = std::exchange(appendPending_, false);
-  const std::uint64_t at =
-      header_.headerLength + std::uint64_t{recno_ - 1} * header_.recordLength;
   forgetBlock();
-  if (!file_.writeAt(at, record_.data(), record_.size())) {
+  bool written = false;
+  const auto writeOut = [&] {
+    const std::uint64_t at =
+        header_.headerLength + std::uint64_t{recno_ - 1} * header_.recordLength;
+    if (!file_.writeAt(at, record_.data(), record_.size())) return raiseWriteError();
+    written = true;
+    // Shared: a new change mark, after the record, so that a station that sees the mark finds
+    // the record too. The index keeps its own generation.
+    if (!exclusive() && !markChanged()) raiseWriteError();
+    return true;
+  };
+  if (!index_ || !keyBefore_ || index_->failed()) {
     keyBefore_.reset();
-    return raiseWriteError();
+    writeOut();
+    return written;
   }
-  // Shared: a new change mark, after the record, so that a station that sees the mark finds the
-  // record too. The index keeps its own generation.
-  bool ok = exclusive() || markChanged();
-  if (!ok) raiseWriteError();
-  if (index_ && keyBefore_) {
-    std::string after = evalKey();
-    bool indexed = true;
-    if (after != *keyBefore_)
-      indexed = index_->replace({*keyBefore_, recno_}, {after, recno_}, count_, keyOf());
-    else if (appended)
-      indexed = index_->catchUp(count_, keyOf());
-    posKey_ = std::move(after);
-    posKeyValid_ = true;
-    keyBefore_.reset();
-    ok = indexed && ok;
-  }
-  return ok;
+  std::string after = evalKey();
+  bool indexed = true;
+  // A record whose key stays is written alone; one whose key moves (or that is new) is written
+  // inside the index change, so that no station ever finds the two disagreeing for good.
+  if (after != *keyBefore_ || appended)
+    indexed = index_->rekey(recno_, *keyBefore_, after, count_, writeOut);
+  else
+    writeOut();
+  posKey_ = std::move(after);
+  posKeyValid_ = true;
+  keyBefore_.reset();
+  return written && indexed;
 }
 
 bool Table::commit() { return flush(); }
@@ -764,6 +904,7 @@ bool Table::setField(int index, const Value& value) {
   std::string bytes(static_cast<std::size_t>(f.width), ' ');
   const Encoded result = encodeField(f, value, bytes.data());
   if (result != Encoded::Ok) {
+    ++refusals_;
     const bool wide = result == Encoded::TooWide;
     raiseTableError(errors_, {wide ? errc::kDataWidth : errc::kDataType, 0,
                               (wide ? "Data width error: " : "Data type error: ") + f.name, path_,

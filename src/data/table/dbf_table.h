@@ -142,6 +142,12 @@ class Table {
   bool setField(std::string_view name, const Value& value);
   // Writes pending changes to the file, where every other station sees them.
   bool commit();
+  // How many changes (field assignments, deletion marks) this table has refused since it was
+  // opened: a caller that assigns several fields compares the count before and after.
+  std::uint32_t refusals() const { return refusals_; }
+  // Forgets the changes not yet written, so that a record whose assignments were not all taken
+  // is not written half-changed. A record just appended is written blank and marked deleted.
+  void discardChanges();
 
   // ----- relations
   // Each time this table's record changes, `child` is positioned by a key search for
@@ -177,6 +183,13 @@ class Table {
   };
 
   bool indexActive() const { return index_ && order_ == 1 && !index_->failed(); }
+  // Reports damage to the table or its index (a count or an index entry the file does not
+  // hold, a file cut short or replaced while open) once per open; the station carries on with
+  // what the file does hold.
+  void reportDamage(const std::string& why);
+  void settleCount();
+  // The first entry, in key order, whose key is not below prefix, from the records themselves.
+  std::optional<IndexEntry> scanLowerBound(std::string_view prefix);
   bool openOnce(const std::filesystem::path& path, OpenMode mode, bool& retry);
   void refreshCount(bool checkSize = false);
   bool readRecord(std::uint32_t recno, std::string& into);
@@ -232,6 +245,8 @@ class Table {
   bool appendPending_ = false;  // appended and not yet written out with its key
   std::optional<std::string> keyBefore_;  // the indexed key of the record before its changes
   std::uint32_t lockedRecno_ = 0;
+  std::uint32_t refusals_ = 0;
+  bool damaged_ = false;  // reported for this open
 
   std::unique_ptr<IndexFile> index_;
   std::unique_ptr<KeyExpression> indexKey_;

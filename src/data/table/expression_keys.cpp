@@ -15,13 +15,35 @@ class CompiledKey : public KeyExpression {
 
   std::string key(Table& table) override {
     const std::unique_ptr<TableScope> scope = workspace_.scopeFor(table);
-    expr::Env env{errors_, scope.get(), names_};
+    Counting counting(errors_);
+    expr::Env env{counting, scope.get(), names_};
     const Value value = expression_.evaluate(env);
+    failed_ = counting.count > 0;
     // Keys are text; a key written as a number or date still orders by its text form.
     return value.isText() ? value.text() : displayText(value);
   }
 
+  bool failed() const override { return failed_; }
+
  private:
+  // Passes every error on and counts those that needed the operator (a division by zero, which
+  // gives 0, is no failure of the key).
+  class Counting : public ErrorHandler {
+   public:
+    explicit Counting(ErrorHandler& inner) : inner_(inner) {}
+    int count = 0;
+
+   protected:
+    ErrorAnswer handle(const ErrorRecord& error) override {
+      ++count;
+      return inner_.raise(error);
+    }
+
+   private:
+    ErrorHandler& inner_;
+  };
+
+  bool failed_ = false;
   Expression expression_;
   Workspace& workspace_;
   ErrorHandler& errors_;

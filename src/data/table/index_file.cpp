@@ -23,7 +23,14 @@ constexpr std::size_t kSlotSize = 2048;
 constexpr std::size_t kExpressionAt = 56;
 constexpr std::size_t kFreeAt = kExpressionAt + 256;
 constexpr std::size_t kCrcAt = kSlotSize - 4;
-constexpr std::size_t kMaxFree = (kCrcAt - kFreeAt) / 4;
+// The change in progress (see IndexFile::rekey): a tag, the record number and the key the
+// record had before, at the end of the copy. Files written before the tag existed may have free
+// page numbers there (up to kOldMaxFree of them); the tag is only read where the free list ends
+// before it, and a reader that predates it skips what lies beyond the free list.
+constexpr char kIntentTag[4] = {'I', 'N', 'T', 'N'};
+constexpr std::size_t kIntentAt = kCrcAt - 8 - 250;
+constexpr std::size_t kOldMaxFree = (kCrcAt - kFreeAt) / 4;
+constexpr std::size_t kMaxFree = (kIntentAt - kFreeAt) / 4;
 constexpr std::uint32_t kMaxDepth = 16;
 
 // Tree pages: kind, a spare byte, the entry count, four spare bytes, then the entries.
@@ -129,6 +136,11 @@ std::string IndexFile::serializeHeader(const Header& h) {
   put32(p + 52, static_cast<std::uint32_t>(freeCount));
   std::memcpy(p + kExpressionAt, h.expression.data(), h.expression.size());
   for (std::size_t i = 0; i < freeCount; ++i) put32(p + kFreeAt + 4 * i, h.freePages[i]);
+  if (h.intentRecno != 0) {
+    std::memcpy(p + kIntentAt, kIntentTag, 4);
+    put32(p + kIntentAt + 4, h.intentRecno);
+    std::memcpy(p + kIntentAt + 8, h.intentKey.data(), std::min<std::size_t>(h.intentKey.size(), 250));
+  }
   put32(p + kCrcAt, crc32(p, kCrcAt));
   return s;
 }
@@ -147,7 +159,7 @@ bool IndexFile::parseHeader(const char* p, Header& h) {
   r.tableCount = get32(p + 48);
   const std::uint32_t freeCount = get32(p + 52);
   if (r.keyWidth > static_cast<std::uint32_t>(kMaxKeyWidth) || exprLength > kMaxExpression ||
-      freeCount > kMaxFree || r.depth > kMaxDepth || r.pageCount == 0 ||
+      freeCount > kOldMaxFree || r.depth > kMaxDepth || r.pageCount == 0 ||
       r.root >= r.pageCount || (r.root == 0) != (r.depth == 0))
     return false;
   r.expression.assign(p + kExpressionAt, exprLength);
@@ -155,6 +167,10 @@ bool IndexFile::parseHeader(const char* p, Header& h) {
     const std::uint32_t page = get32(p + kFreeAt + 4 * i);
     if (page == 0 || page >= r.pageCount) return false;
     r.freePages.push_back(page);
+  }
+  if (freeCount <= kMaxFree && std::memcmp(p + kIntentAt, kIntentTag, 4) == 0) {
+    r.intentRecno = get32(p + kIntentAt + 4);
+    r.intentKey.assign(p + kIntentAt + 8, r.keyWidth);
   }
   h = std::move(r);
   return true;
@@ -223,11 +239,11 @@ void IndexFile::Build::addEntry(std::string_view key, std::uint32_t recno) {
 // ---------------------------------------------------------------------------------------------
 // Opening and building
 
-bool IndexFile::open(const std::filesystem::path& path) {
+bool IndexFile::open(const std::filesystem::path& path, bool readOnly) {
   close();
   path_ = path;
   failed_ = false;
-  if (!file_.open(path, OsFile::Access::ReadOnlyFallback)) {
+  if (!file_.open(path, readOnly ? OsFile::Access::ReadOnly : OsFile::Access::ReadOnlyFallback)) {
     failed_ = true;
     raiseTableError(errors_, {errc::kOpen, osCodeOf(file_.error()), "Open error", path, "index"});
     return false;
@@ -239,7 +255,7 @@ bool IndexFile::open(const std::filesystem::path& path) {
     file_.close();
     return false;
   }
-  const bool ok = readHeader();
+  const bool ok = readHeader() && settle(true);
   file_.unlock(locks::kIndex, 1);
   if (!ok) file_.close();
   reads_ = 0;
@@ -260,7 +276,7 @@ void IndexFile::setPrivate(bool isPrivate) {
   if (isPrivate && isOpen()) {
     // From now on nobody else writes: read the header once more and keep it.
     if (file_.waitLock(locks::kIndex, 1, OsFile::Lock::Shared)) {
-      readHeader();
+      if (readHeader()) settle(true);
       file_.unlock(locks::kIndex, 1);
     }
   }
@@ -420,7 +436,7 @@ class IndexFile::ReadScope {
       ok_ = false;
       return;
     }
-    ok_ = f.readHeader();
+    ok_ = f.readHeader() && f.settle(true);
   }
   ~ReadScope() {
     if (locked_) f_.file_.unlock(locks::kIndex, 1);
@@ -433,13 +449,15 @@ class IndexFile::ReadScope {
   bool locked_ = false;
 };
 
-bool IndexFile::current() const {
+bool IndexFile::current() {
   if (!view_.mapped() || header_.generation == 0 || cacheGeneration_ != header_.generation)
     return false;
-  // As readHeader: a change writes the other copy with a higher generation.
-  const std::uint64_t mine = view_.le64(currentSlot_ * kSlotSize + 16);
-  const std::uint64_t other = view_.le64((1 - currentSlot_) * kSlotSize + 16);
-  return mine == header_.generation && other < mine;
+  // As readHeader: a change writes the other copy with a higher generation. A file cut short
+  // under the view is not current; the locked read then finds out what it holds.
+  std::uint64_t mine = 0, other = 0;
+  return view_.le64(currentSlot_ * kSlotSize + 16, mine) &&
+         view_.le64((1 - currentSlot_) * kSlotSize + 16, other) && mine == header_.generation &&
+         other < mine;
 }
 
 template <class R, class Op>
@@ -715,6 +733,24 @@ std::uint32_t IndexFile::coveredCount() {
   return reading(std::uint32_t{0}, [&] { return header_.tableCount; });
 }
 
+bool IndexFile::forEach(const std::function<void(const IndexEntry&)>& visit) {
+  if (failed_ || !file_.isOpen()) return false;
+  ReadScope scope(*this);
+  if (!scope.ok()) return false;
+  Path path;
+  if (header_.root == 0) return true;
+  if (!descendEdge(header_.root, 0, true, path, kWalkAhead)) return false;
+  do {
+    visit(entryAt(path));
+  } while (advance(path));
+  return !failed_;
+}
+
+std::optional<IndexEntry> IndexFile::unfinishedChange() const {
+  if (header_.intentRecno == 0) return std::nullopt;
+  return IndexEntry{header_.intentKey, header_.intentRecno};
+}
+
 // ---------------------------------------------------------------------------------------------
 // Changing
 
@@ -783,6 +819,8 @@ class IndexFile::Change {
 
   bool commit() {
     h_.generation = f_.header_.generation + 1;
+    h_.intentRecno = 0;  // whatever was in progress is done with this header
+    h_.intentKey.clear();
     for (std::uint32_t page : freed_)
       if (h_.freePages.size() < kMaxFree) h_.freePages.push_back(page);
     // else: the page stays unused until the index is next rebuilt.
@@ -990,7 +1028,7 @@ class IndexFile::Change {
 };
 
 bool IndexFile::change(const std::function<bool(Change&)>& work, std::uint32_t tableCount,
-                       const KeyOf& keyOf) {
+                       const KeyOf& keyOf, const std::function<bool()>& beforeWork) {
   if (failed_ || !file_.isOpen()) return false;
   if (file_.readOnly()) {
     fail(errc::kWrite, oserr::kAccessDenied, "Write error");
@@ -1001,7 +1039,8 @@ bool IndexFile::change(const std::function<bool(Change&)>& work, std::uint32_t t
     fail(errc::kWrite, osCodeOf(file_.error()), "Lock error");
     return false;
   }
-  bool ok = !lock || readHeader();
+  bool ok = (!lock || readHeader()) && settle(false);
+  if (ok && beforeWork) ok = beforeWork();
   if (ok) {
     Change c(*this);
     // Records appended beyond what the index covers come first, in record order.
@@ -1060,6 +1099,81 @@ bool IndexFile::catchUp(std::uint32_t tableCount, const KeyOf& keyOf) {
   if (failed_ || !file_.isOpen()) return false;
   if (coveredCount() >= tableCount && !failed_) return true;
   return change([](Change&) { return true; }, tableCount, keyOf);
+}
+
+bool IndexFile::rekey(std::uint32_t recno, const std::string& before, const std::string& after,
+                      std::uint32_t tableCount, const std::function<bool()>& writeRecord) {
+  bool ran = false, wrote = false;
+  const bool ok = change(
+      [&](Change& c) {
+        if (!wrote) return true;  // the record is as it was, and so is its entry
+        const std::string b = packEntry({before, recno}, header_.keyWidth);
+        const std::string a = packEntry({after, recno}, header_.keyWidth);
+        if (a == b) return true;
+        return c.erase(b.data()) != Change::Outcome::Failed &&
+               c.insert(a.data()) != Change::Outcome::Failed;
+      },
+      tableCount, table_.keyOf,
+      [&] {
+        if (!writeIntent(recno, before)) return false;
+        ran = true;
+        wrote = writeRecord();
+        return true;
+      });
+  // The index could not be had: the record is still written. The failure has been reported,
+  // and the index is rebuilt by the next exclusive open.
+  if (!ran) writeRecord();
+  return ok;
+}
+
+bool IndexFile::writeIntent(std::uint32_t recno, const std::string& key) {
+  Header h = header_;
+  h.generation = header_.generation + 1;
+  h.intentRecno = recno;
+  h.intentKey = key;
+  h.intentKey.resize(header_.keyWidth, ' ');
+  const int slot = 1 - currentSlot_;
+  const std::string bytes = serializeHeader(h);
+  if (!file_.writeAt(slot * kSlotSize, bytes.data(), bytes.size())) {
+    fail(errc::kWrite, osCodeOf(file_.error()), "Write error");
+    return false;
+  }
+  currentSlot_ = slot;
+  header_ = std::move(h);
+  cacheGeneration_ = header_.generation;  // the same tree: the pages read stay good
+  return true;
+}
+
+bool IndexFile::settle(bool shared) {
+  while (header_.intentRecno != 0 && canRepair()) {
+    if (!shared) return repairUnderLock();
+    // Whoever of the stations that meet the intent gets the exclusive lock first repairs; the
+    // others find the header without it. Taking the shared lock over the exclusive one turns it
+    // back in one step, so nobody changes the tree between the repair and our read.
+    file_.unlock(locks::kIndex, 1);
+    bool ok = file_.waitLock(locks::kIndex, 1, OsFile::Lock::Exclusive) && readHeader();
+    if (ok && header_.intentRecno != 0) ok = repairUnderLock();
+    if (!file_.waitLock(locks::kIndex, 1, OsFile::Lock::Shared)) {
+      fail(errc::kRead, osCodeOf(file_.error()), "Lock error");
+      return false;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool IndexFile::repairUnderLock() {
+  const std::uint32_t recno = header_.intentRecno;
+  Change c(*this);
+  const std::string before = packEntry({header_.intentKey, recno}, header_.keyWidth);
+  bool ok = c.erase(before.data()) != Change::Outcome::Failed;
+  // A record beyond those covered is added by the next catch-up, with the rest.
+  if (ok && recno <= c.h_.tableCount && recno <= table_.count()) {
+    std::string key;
+    ok = table_.keyOf(recno, key);
+    if (ok) ok = c.insert(packEntry({key, recno}, header_.keyWidth).data()) != Change::Outcome::Failed;
+  }
+  return ok && c.commit();
 }
 
 }  // namespace blend

@@ -21,6 +21,13 @@
 // O(log n) too. The header also records how many table records the index covers, so records
 // that a station appended without adding them (it was killed, or had no index attached) are
 // added by the next station that writes.
+//
+// A record and its entry are two files, so a change of a record's key is bracketed (rekey): the
+// station takes the exclusive lock, writes a header naming the record and the key it had (the
+// intent), writes the record, changes the tree and writes a header without the intent, and only
+// then lets go. The system releases a dead station's locks, so an intent seen by anyone who holds
+// the lock (shared or exclusive) belongs to a station that died on the way; that station repairs
+// the record's entry from what the table holds (setTable) before it reads or changes the tree.
 
 #include <cstdint>
 #include <filesystem>
@@ -69,7 +76,8 @@ class IndexFile {
                     Publish publish, bool* published = nullptr);
 
   // Opens an index file and reads its header; false (reported) when it is missing or damaged.
-  bool open(const std::filesystem::path& path);
+  // Read-only: nothing is ever written, not even a repair (blendtab check).
+  bool open(const std::filesystem::path& path, bool readOnly = false);
   void close();
   bool isOpen() const { return file_.isOpen(); }
   const std::filesystem::path& path() const { return path_; }
@@ -84,6 +92,21 @@ class IndexFile {
   // A damaged tree or a failing read or write was met (and reported); the index is of no further
   // use until it is rebuilt.
   bool failed() const { return failed_; }
+  // The table found the index naming what the table does not hold (reported by the table): the
+  // index is of no further use to this station.
+  void setDamaged() { failed_ = true; }
+
+  // The table's side, for repairing a change that a station left unfinished: how many records
+  // the table holds now, and the key of a record as the table holds it. Without it (and on a
+  // read-only file) an unfinished change stays as it is.
+  struct TableSide {
+    std::function<std::uint32_t()> count;
+    std::function<bool(std::uint32_t recno, std::string& key)> keyOf;
+  };
+  void setTable(TableSide side) { table_ = std::move(side); }
+  // The record and old key of a change that a station left unfinished, as the header read last
+  // shows it.
+  std::optional<IndexEntry> unfinishedChange() const;
 
   // Reading. Keys given to these are exactly the key width unless said otherwise.
   std::optional<IndexEntry> first();
@@ -100,6 +123,8 @@ class IndexFile {
   std::uint32_t entryCount();
   // How many table records the index covers.
   std::uint32_t coveredCount();
+  // Every entry in key order, under one lock; false when the tree cannot be read (reported).
+  bool forEach(const std::function<void(const IndexEntry&)>& visit);
 
   // Changing. Each is one change of the tree under the exclusive lock; before it, records
   // beyond those covered are added (see catchUp). `keyOf` gives the key of a table record.
@@ -109,6 +134,12 @@ class IndexFile {
                const KeyOf& keyOf);
   // Adds the records from the covered count + 1 to tableCount.
   bool catchUp(std::uint32_t tableCount, const KeyOf& keyOf);
+  // A record's write and the change of its entry from `before` to `after` as one unit (see the
+  // top of this file); records beyond those covered are added with the table side's keys.
+  // `writeRecord` writes the record to the table and is run exactly once, whatever else fails;
+  // when it answers false the tree is left as it was. False when the index could not be changed.
+  bool rekey(std::uint32_t recno, const std::string& before, const std::string& after,
+             std::uint32_t tableCount, const std::function<bool()>& writeRecord);
 
  private:
   // The first (leftmost) or last entry in key order.
@@ -118,7 +149,7 @@ class IndexFile {
   template <class R, class Op>
   R reading(R failed, Op&& op);
   // The mapped header shows that no change has been made since we last read it.
-  bool current() const;
+  bool current();
   struct Header {
     std::uint64_t generation = 0;
     std::uint32_t keyWidth = 0;
@@ -129,6 +160,8 @@ class IndexFile {
     std::uint32_t entries = 0;
     std::uint32_t tableCount = 0;
     std::vector<std::uint32_t> freePages;
+    std::uint32_t intentRecno = 0;  // 0: no change in progress
+    std::string intentKey;          // the key the record had before it
   };
   struct Level {
     std::uint32_t page = 0;
@@ -165,7 +198,14 @@ class IndexFile {
   bool contains(const IndexEntry& entry);
   void rememberPath(const Path& path, const IndexEntry& at);
   bool change(const std::function<bool(Change&)>& work, std::uint32_t tableCount,
-              const KeyOf& keyOf);
+              const KeyOf& keyOf, const std::function<bool()>& beforeWork = {});
+  // With the header just read under a lock: a change left unfinished is repaired. `shared`: the
+  // lock held is the shared one, given up for the exclusive one during the repair and taken
+  // again after. False when the lock or the repair failed (reported).
+  bool settle(bool shared);
+  bool repairUnderLock();
+  bool writeIntent(std::uint32_t recno, const std::string& key);
+  bool canRepair() const { return table_.count && table_.keyOf && !file_.readOnly(); }
 
   ErrorHandler& errors_;
   OsFile file_;
@@ -174,6 +214,7 @@ class IndexFile {
   int currentSlot_ = 0;
   bool private_ = false;
   bool failed_ = false;
+  TableSide table_;
 
   std::unordered_map<std::uint32_t, std::vector<char>> cache_;
   std::uint64_t cacheGeneration_ = 0;

@@ -18,6 +18,8 @@ class KeyExpression {
   // The key for the table's current record. A key shorter than the index's key width is filled
   // with blanks, a longer one cut.
   virtual std::string key(Table& table) = 0;
+  // The last key() met an error (reported through the handler) and its key is no real key.
+  virtual bool failed() const { return false; }
 };
 
 // Compiles a key text for evaluation against `table`; nothing when the text does not compile

@@ -5,8 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csetjmp>
+#include <csignal>
+
+#include <atomic>
 #include <bit>
 #include <cerrno>
+#include <mutex>
 #include <utility>
 
 #if !defined(F_OFD_SETLK)
@@ -31,8 +36,9 @@ OsFile& OsFile::operator=(OsFile&& other) noexcept {
 bool OsFile::open(const std::filesystem::path& path, Access access) {
   close();
   readOnly_ = false;
-  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd_ < 0 && access == Access::ReadOnlyFallback &&
+  fd_ = access == Access::ReadOnly ? -1 : ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (access == Access::ReadOnly) errno = EACCES;
+  if (fd_ < 0 && access != Access::ReadWrite &&
       (errno == EACCES || errno == EROFS || errno == EPERM)) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     readOnly_ = fd_ >= 0;
@@ -153,9 +159,50 @@ void OsFile::unlock(std::uint64_t offset, std::uint64_t length) {
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The jump back for the look in progress on this thread; null while no look is.
+thread_local sigjmp_buf* lookInProgress = nullptr;
+struct sigaction previousBusAction;
+std::mutex busHandlerMutex;
+
+void onBusError(int signal, siginfo_t* info, void* context) {
+  if (sigjmp_buf* jump = lookInProgress) siglongjmp(*jump, 1);
+  // Not one of our looks: what would have happened without us. Returning with the default
+  // action back in place faults again at the same instruction, which then ends the process.
+  if (previousBusAction.sa_flags & SA_SIGINFO) {
+    if (previousBusAction.sa_sigaction) previousBusAction.sa_sigaction(signal, info, context);
+    return;
+  }
+  if (previousBusAction.sa_handler == SIG_DFL || previousBusAction.sa_handler == SIG_IGN) {
+    ::signal(SIGBUS, SIG_DFL);
+    return;
+  }
+  previousBusAction.sa_handler(signal);
+}
+
+// Put in place when a view is mapped, in front of whatever handler the process has by then (the
+// station's error log installs its own at start-up, and ours passes everything else on to it).
+void ensureBusHandler() {
+  std::lock_guard guard(busHandlerMutex);
+  struct sigaction current {};
+  if (::sigaction(SIGBUS, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) && current.sa_sigaction == onBusError) return;
+  struct sigaction ours {};
+  ours.sa_sigaction = onBusError;
+  // SA_NODEFER: the jump back leaves the handler without restoring the signal mask (saving the
+  // mask would cost a system call per look), so SIGBUS must not be blocked while it runs.
+  ours.sa_flags = SA_SIGINFO | SA_NODEFER | SA_ONSTACK;
+  sigemptyset(&ours.sa_mask);
+  ::sigaction(SIGBUS, &ours, &previousBusAction);
+}
+
+}  // namespace
+
 bool HeadView::map(const OsFile& file, std::size_t length) {
   unmap();
   if (file.fd_ < 0 || length == 0) return false;
+  ensureBusHandler();
   void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, file.fd_, 0);
   if (at == MAP_FAILED) return false;
   base_ = at;
@@ -169,15 +216,47 @@ void HeadView::unmap() {
   length_ = 0;
 }
 
-std::uint32_t HeadView::le32(std::size_t offset) const {
-  const auto* word = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(base_) + offset);
-  const std::uint32_t v = __atomic_load_n(word, __ATOMIC_ACQUIRE);
-  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(v);
-  return v;
+namespace {
+
+// Kept out of line so that the jump buffer's frame is exactly this call.
+[[gnu::noinline]] bool guardedLoad(const std::uint32_t* words, std::uint32_t* out, std::size_t n) {
+  sigjmp_buf jump;
+  sigjmp_buf* const outer = lookInProgress;
+  if (sigsetjmp(jump, 0) != 0) {
+    lookInProgress = outer;
+    return false;
+  }
+  lookInProgress = &jump;
+  // The handler runs on this thread: keep the compiler from moving the loads out from between
+  // the two stores.
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  for (std::size_t i = 0; i < n; ++i) out[i] = __atomic_load_n(words + i, __ATOMIC_ACQUIRE);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  lookInProgress = outer;
+  return true;
 }
 
-std::uint64_t HeadView::le64(std::size_t offset) const {
-  return std::uint64_t{le32(offset + 4)} << 32 | le32(offset);
+}  // namespace
+
+bool HeadView::words(std::size_t offset, std::uint32_t* out, std::size_t n) {
+  if (!base_ || offset + 4 * n > length_) return false;
+  const auto* at = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(base_) + offset);
+  if (!guardedLoad(at, out, n)) {
+    unmap();
+    return false;
+  }
+  if constexpr (std::endian::native == std::endian::big)
+    for (std::size_t i = 0; i < n; ++i) out[i] = __builtin_bswap32(out[i]);
+  return true;
+}
+
+bool HeadView::le32(std::size_t offset, std::uint32_t& value) { return words(offset, &value, 1); }
+
+bool HeadView::le64(std::size_t offset, std::uint64_t& value) {
+  std::uint32_t w[2];
+  if (!words(offset, w, 2)) return false;
+  value = std::uint64_t{w[1]} << 32 | w[0];
+  return true;
 }
 
 }  // namespace blend

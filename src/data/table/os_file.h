@@ -24,11 +24,11 @@ class OsFile {
   OsFile(const OsFile&) = delete;
   OsFile& operator=(const OsFile&) = delete;
 
-  enum class Access { ReadWrite, ReadOnlyFallback };
+  enum class Access { ReadWrite, ReadOnlyFallback, ReadOnly };
 
   // Opens an existing file for reading and writing; with ReadOnlyFallback a file that may not be
-  // written (a read-only medium, no write permission) is opened for reading only. On failure
-  // error() holds the system's error number.
+  // written (a read-only medium, no write permission) is opened for reading only; ReadOnly opens
+  // it for reading only in any case. On failure error() holds the system's error number.
   bool open(const std::filesystem::path& path, Access access = Access::ReadWrite);
   // Creates the file, or empties an existing one.
   bool create(const std::filesystem::path& path);
@@ -67,10 +67,12 @@ class OsFile {
 // another station's writes included, without a system call. It is a window on the file, not a
 // copy of it kept by us, so it cannot fall behind the file the way a copy can.
 //
-// The mapped page must stay part of the file: a file cut to nothing under the view would end the
-// process with SIGBUS on the next look. Nothing in this engine cuts a file that another station
-// has open (creating and packing need it exclusively), and the view covers only the header,
-// which every valid file keeps.
+// Nothing in this engine cuts a file that another station has open (creating and packing need it
+// exclusively), but an administrator can: a back-up copied over a live table empties it first.
+// A look at a page the file no longer reaches raises SIGBUS; the looks catch it (one handler for
+// the process, chained to whatever handler was there before, and a jump back from it only while
+// a look is in progress) and answer that the view is gone, so the caller reports a changed file
+// instead of the station dying. A look costs no system call.
 class HeadView {
  public:
   HeadView() = default;
@@ -87,9 +89,12 @@ class HeadView {
   // Little-endian numbers at `offset` (a multiple of 4) as the file holds them now; le64 is two
   // 4-byte looks. A look that meets another station's write half-way may see part of it: callers
   // compare with what they saw before and take any difference for a change, and a write that has
-  // finished is always seen whole.
-  std::uint32_t le32(std::size_t offset) const;
-  std::uint64_t le64(std::size_t offset) const;
+  // finished is always seen whole. False when the file no longer reaches the bytes (it was cut
+  // short under the view); the view is then unmapped.
+  bool le32(std::size_t offset, std::uint32_t& value);
+  bool le64(std::size_t offset, std::uint64_t& value);
+  // n consecutive little-endian 4-byte numbers from `offset`, in one look.
+  bool words(std::size_t offset, std::uint32_t* out, std::size_t n);
 
  private:
   void* base_ = nullptr;

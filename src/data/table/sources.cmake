@@ -11,5 +11,6 @@ list(APPEND TABLE_SOURCES
   table/numbering.cpp table/numbering.h
   table/lock_ranges.h
   table/os_file.cpp table/os_file.h
+  table/table_check.cpp table/table_check.h
   table/table_errors.cpp table/table_errors.h
   table/workspace.cpp table/workspace.h)

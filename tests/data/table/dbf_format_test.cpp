@@ -116,6 +116,7 @@ TEST_F(DbfFormat, ReadsWhatOtherWritersLeave) {
     const char* what;
     std::string bytes;
     std::uint32_t count;
+    bool damaged = false;  // reported once, and read as far as the file goes
   };
   std::string noEndMark = good.substr(0, good.size() - 1);
   std::string trailing = good + "garbage";
@@ -127,12 +128,13 @@ TEST_F(DbfFormat, ReadsWhatOtherWritersLeave) {
   paddedHeader[8] = static_cast<char>(headerLength + 1);
   const std::vector<Case> cases = {{"no 0x1A", noEndMark, 3},
                                    {"bytes after 0x1A", trailing, 3},
-                                   {"count beyond the file", shortFile, 2},
+                                   {"count beyond the file", shortFile, 2, true},
                                    {"language driver 0x50", thaiOem, 3},
                                    {"padded header", paddedHeader, 3}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     writeBytes(file("X.DBF"), c.bytes);
+    if (c.damaged) errors.expect("the header counts 3 records, the file holds 2");
     auto t = openTable("X.DBF");
     EXPECT_EQ(t->recCount(), c.count);
     EXPECT_EQ(t->field("CODE").text(), "A     ");

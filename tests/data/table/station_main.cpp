@@ -5,6 +5,14 @@
 //                                           append APPENDS job records and add 1 to the
 //                                           counter record UPDATES times, interleaved
 //   table_station churn DIR STATION         the same for ever, saying the count of appends
+//   table_station edit  DIR STATION SEED FIRSTSEQ
+//                                           for ever: appends records of its own and renames
+//                                           them (a new CODE, so the key moves), saying
+//                                           "r SEQ CODE" before a rename is written and
+//                                           "A SEQ CODE" / "R SEQ CODE" once it is committed
+//   table_station walk  DIR SECONDS         reads JOBS (walks, key searches) for SECONDS,
+//                                           saying "ready" once open and "error: ..." for
+//                                           every error reported to it
 //
 // JOBS has CODE C(12) (the index key), STATION N(3), SEQ N(7), TOTAL N(9). The counter record
 // has the code "#COUNTER". Exit code 0 when every operation succeeded.
@@ -14,8 +22,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "data/clock.h"
 #include "data/context.h"
@@ -28,13 +38,22 @@ namespace {
 
 using namespace blend;
 
+void say(const std::string& line) {
+  const std::string text = line + "\n";
+  (void)!::write(1, text.data(), text.size());
+}
+
 class StationErrors : public ErrorHandler {
  public:
   bool failed = false;
+  bool toOutput = false;  // said on standard output, for the test to read
 
  protected:
   ErrorAnswer handle(const ErrorRecord& error) override {
-    std::fprintf(stderr, "station error: %s\n", ERRORMESSAGE(error).c_str());
+    if (toOutput)
+      say("error: " + ERRORMESSAGE(error));
+    else
+      std::fprintf(stderr, "station error: %s\n", ERRORMESSAGE(error).c_str());
     failed = true;
     return ErrorAnswer::giveUp();
   }
@@ -51,11 +70,6 @@ class StationUi : public Ui {
   void beep(int, int) override {}
   std::unique_ptr<WaitWindow> wait(std::string_view) override { return nullptr; }
 };
-
-void say(const std::string& line) {
-  const std::string text = line + "\n";
-  (void)!::write(1, text.data(), text.size());
-}
 
 std::string code(int station, int seq) {
   char buffer[16];
@@ -96,8 +110,57 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  if (mode == "walk") {
+    if (argc < 4) return 2;
+    errors.toOutput = true;
+    if (!OPEN(ctx, ws, dir, "JOBS", "CODE", false, "JOBS", "JOBS")) return 1;
+    Table& jobs = *ws.current();
+    say("ready");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(
+                                                            static_cast<long>(std::atof(argv[3]) * 1000));
+    std::uint64_t steps = 0;
+    while (std::chrono::steady_clock::now() < end) {
+      for (jobs.goTop(); !jobs.eof(); jobs.skip()) ++steps;
+      jobs.seek(code(1, static_cast<int>(steps % 50)));
+      jobs.goBottom();
+    }
+    ws.closeAll();
+    return 0;
+  }
+
   if (argc < 4 || !OPEN(ctx, ws, dir, "JOBS", "CODE", false, "JOBS", "JOBS")) return 1;
   Table& jobs = *ws.current();
+
+  if (mode == "edit") {
+    if (argc < 6) return 2;
+    const int station = std::atoi(argv[3]);
+    std::mt19937 random(static_cast<unsigned>(std::atoi(argv[4])));
+    std::vector<std::uint32_t> mine;  // record numbers of the records this station appended
+    std::vector<int> renames;
+    for (int seq = std::atoi(argv[5]);;) {
+      if (mine.empty() || random() % 3 == 0) {
+        const std::string c = code(station, seq) + "-0";
+        if (!writeAppend(ctx, ws, [&](Table& t) {
+              t.setField("CODE", Value(c));
+              t.setField("STATION", Value(station));
+              t.setField("SEQ", Value(seq));
+            }))
+          return 1;
+        mine.push_back(jobs.recNo());
+        renames.push_back(0);
+        say("A " + std::to_string(seq) + " " + c);
+        ++seq;
+      } else {
+        const std::size_t which = random() % mine.size();
+        jobs.goTo(mine[which]);
+        const int seqOf = static_cast<int>(jobs.field("SEQ").number());
+        const std::string c = code(station, seqOf) + "-" + std::to_string(++renames[which] % 10);
+        say("r " + std::to_string(seqOf) + " " + c);
+        if (!writeUpdate(ctx, ws, [&](Table& t) { t.setField("CODE", Value(c)); })) return 1;
+        say("R " + std::to_string(seqOf) + " " + c);
+      }
+    }
+  }
   const int station = std::atoi(argv[3]);
   const bool forever = mode == "churn";
   const int appends = forever ? 0 : std::atoi(argv[4]);
