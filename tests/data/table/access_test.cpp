@@ -172,5 +172,43 @@ TEST_F(Access, WriteProtocolsLeaveTheRecordWrittenAndUnlocked) {
   EXPECT_EQ(other->lockRecord(), LockResult::Locked);
 }
 
+// A refused assignment (a number too wide for its field, a write on the blank record) makes the
+// whole write answer false and leaves nothing half-written.
+TEST_F(Access, AWriteWithARefusedAssignmentWritesNothingAndAnswersFalse) {
+  ASSERT_TRUE(open(false));
+  Table* t = ws.current();
+  const std::uint32_t count = t->recCount();
+
+  ASSERT_TRUE(t->seek("R2"));
+  errors.expect("Data width error: QTY");
+  EXPECT_FALSE(writeUpdate(ctx, ws, [](Table& r) {
+    r.setField("CODE", Value(std::string("R9")));
+    r.setField("QTY", Value(Number{123456, 0}));
+  }));
+  EXPECT_EQ(t->lockedRecord(), 0u);
+  EXPECT_FALSE(t->seek("R9"));
+  ASSERT_TRUE(t->seek("R2"));
+  EXPECT_EQ(t->field("QTY").number(), 2);
+
+  // An append that is refused leaves its record blank and marked deleted, under its blank key.
+  errors.expect("Data width error: QTY");
+  EXPECT_FALSE(writeAppend(ctx, ws, [](Table& r) {
+    r.setField("CODE", Value(std::string("R8")));
+    r.setField("QTY", Value(Number{999999, 0}));
+  }));
+  EXPECT_EQ(t->recCount(), count + 1);
+  EXPECT_FALSE(t->seek("R8"));
+  t->goTo(count + 1);
+  EXPECT_TRUE(t->deleted());
+  EXPECT_EQ(t->field("CODE").text(), "    ");
+
+  // The blank record holds nothing to write.
+  t->goBottom();
+  t->skip();
+  ASSERT_TRUE(t->eof());
+  EXPECT_FALSE(writeUpdate(ctx, ws, [](Table& r) { r.setField("QTY", Value(Number{1, 0})); }));
+  EXPECT_EQ(t->recCount(), count + 1);
+}
+
 }  // namespace
 }  // namespace blend::test
