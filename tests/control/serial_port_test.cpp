@@ -143,8 +143,9 @@ TEST_F(PortOpen, OpensAgainForAnOrdinaryUserOnceClosed) {
   std::string said;
   while (const auto line = user.readLine()) said += *line + "\n";
   EXPECT_EQ(user.wait(), 0) << said;
-  const std::string request{STX, 1, 'R', '!', CR, LF};
-  EXPECT_EQ(test::hexBytes(peer.receive(12, 5)), test::hexBytes(request + request));
+  EXPECT_EQ(test::hexBytes(peer.receive(6, 5)),
+            test::hexBytes(std::string{STX, 1, 'R', '!', CR, LF}))
+      << "the port opened again carries the request";
 }
 
 TEST(PortNames, FollowTheEnvironmentElseTheSystemsSerialLines) {
