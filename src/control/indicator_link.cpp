@@ -61,8 +61,10 @@ bool indicatorReplyEnded(std::string_view bytes) {
   return bytes.ends_with("\r\n");
 }
 
-std::optional<double> indicatorReplyCounts(std::string_view reply) {
-  if (reply.size() < 26 || reply[0] != STX || !indicatorReplyEnded(reply)) return std::nullopt;
+std::optional<double> indicatorReplyCounts(std::string_view reply, int address) {
+  if (reply.size() < 26 || reply[0] != STX || static_cast<unsigned char>(reply[1]) != address ||
+      !indicatorReplyEnded(reply))
+    return std::nullopt;
   return VAL(reply.substr(2, 8));
 }
 
@@ -78,9 +80,9 @@ bool HP_COMM(PlantBus& bus, int n, int command, double f1, double f2, double f3,
 
   bus.port.write(request);
   bus.port.errorStatus();
-  const std::string reply = collectReply(bus, kIndicatorIdleLimit, indicatorReplyEnded);
+  const std::string reply = collectReply(bus, address, kIndicatorIdleLimit, indicatorReplyEnded);
 
-  const auto counts = indicatorReplyCounts(reply);
+  const auto counts = indicatorReplyCounts(reply, address);
   if (counts) {
     // A divisor of 0 is a division by zero, which the station answers with 0.
     bus.CMACTUAL[n - 1] = perKg == 0 ? 0 : *counts / perKg;

@@ -14,8 +14,10 @@
 // points. The checksum is the sum of the bytes from STX to the last digit of F4, modulo 256, as
 // one raw byte: it may well be CR or LF, so frames are never cut at a line end by their content.
 //
-// Replies: at least 26 bytes, STX first, CR LF last, the gross weight in counts as text in bytes
-// 3 to 10; the rest is the indicator's own business.
+// Replies: at least 26 bytes, STX first, the indicator's address second (as in the request),
+// CR LF last, the gross weight in counts as text in bytes 3 to 10; the rest is the indicator's
+// own business. A reply is only ever taken from the address asked: the late reply of another
+// indicator is not this one's weight.
 
 #include <array>
 #include <optional>
@@ -32,7 +34,7 @@ constexpr char ETX = 0x03;
 constexpr char CR = 0x0D;
 constexpr char LF = 0x0A;
 
-// The idle limit of an indicator reply, seconds.
+// The idle limit of an indicator reply, seconds; an exchange ends after twice that at the most.
 constexpr double kIndicatorIdleLimit = 2.0;
 
 // The bus address of hopper n's indicator (character n of CMPORT, one digit 1 to 9); 0 when
@@ -53,8 +55,9 @@ std::string indicatorRequest(int address, int command, const std::array<double, 
 // A reply is complete once it ends in CR LF.
 bool indicatorReplyEnded(std::string_view bytes);
 
-// The gross weight of a valid reply, in counts; nothing for a reply that is not valid.
-std::optional<double> indicatorReplyCounts(std::string_view reply);
+// The gross weight of a valid reply from the indicator at `address`, in counts; nothing for a
+// reply that is not valid.
+std::optional<double> indicatorReplyCounts(std::string_view reply, int address);
 
 // Sends one command to hopper n's indicator (n 1 to 8) and reads its reply; true when a valid
 // reply came. f1 to f4 are kilograms, used by command 1 only. A valid reply sets CMACTUAL[n-1];

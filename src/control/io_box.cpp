@@ -21,8 +21,9 @@ std::string ioRequest(int address, std::string_view outputImage) {
           ETX};
 }
 
-std::optional<std::string> ioReplyInputs(std::string_view reply) {
-  if (reply.size() < 7 || reply[0] != STX || reply[2] != 'W' || reply[6] != ETX)
+std::optional<std::string> ioReplyInputs(std::string_view reply, int address) {
+  if (reply.size() < 7 || reply[0] != STX || static_cast<unsigned char>(reply[1]) != address ||
+      reply[2] != 'W' || reply[6] != ETX)
     return std::nullopt;
   return DEC2BIN(static_cast<unsigned char>(reply[5]));
 }
@@ -35,12 +36,13 @@ bool IOCONTROL(PlantBus& bus, std::string_view mode, int output, int value, bool
     bus.POUTPUT.assign(16, '0');
   }
 
-  bus.port.write(ioRequest(ioBoxAddress(bus.context.settings), bus.POUTPUT));
+  const int address = ioBoxAddress(bus.context.settings);
+  bus.port.write(ioRequest(address, bus.POUTPUT));
   bus.port.errorStatus();
   const std::string reply =
-      collectReply(bus, kIoBoxIdleLimit, [](std::string_view r) { return r.size() >= 7; });
+      collectReply(bus, address, kIoBoxIdleLimit, [](std::string_view r) { return r.size() >= 7; });
 
-  const auto inputs = ioReplyInputs(reply);
+  const auto inputs = ioReplyInputs(reply, address);
   if (inputs) bus.PINPUT = *inputs;
   if (show) {
     bus.CLINK.resize(9, '-');

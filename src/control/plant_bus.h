@@ -41,12 +41,20 @@ struct PlantBus {
 // its first 12 characters the line settings). On failure shows "ไม่สามารถเปิด COM.PORT ได้".
 bool COPEN(PlantBus& bus);
 
-// Collects a reply the way every device exchange does: takes what the receive ring holds,
-// restarts the idle time whenever bytes arrive, and stops as soon as `complete` accepts the
-// bytes collected or when `idleLimit` seconds pass without a new byte. Time is the station's
-// clock (so a wait that spans midnight ends early); the waits between looks at the ring are
-// the clock's sleeps of one millisecond.
-std::string collectReply(PlantBus& bus, double idleLimit,
+// Collects the reply of the device at `address` the way every device exchange does: takes what
+// the receive ring holds, restarts the idle time whenever bytes arrive, and stops as soon as
+// `complete` accepts the bytes collected, or when `idleLimit` seconds pass without a new byte.
+// However the line trickles on, it stops too once twice `idleLimit` has passed since it began:
+// the device has its idle limit to begin answering and as long again to finish, and a reply
+// needs a few hundredths of a second of it.
+//
+// Nothing is flushed before a request, so the late reply of a device asked before may come
+// first. Every frame begins with STX and the sender's address: a frame from another address is
+// dropped as soon as it has ended (an I/O box frame is 7 bytes, an indicator's runs to CR LF)
+// and the collecting goes on, so `complete` sees only what came after it. Time is the
+// station's clock (so a wait that spans midnight ends early); the waits between looks at the
+// ring are the clock's sleeps of one millisecond.
+std::string collectReply(PlantBus& bus, int address, double idleLimit,
                          const std::function<bool(std::string_view)>& complete);
 
 }  // namespace blend

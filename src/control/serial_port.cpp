@@ -263,7 +263,7 @@ bool SerialPort::open(int port, std::string_view settings) {
   fd_ = ::open(device_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd_ < 0) return false;
   // This process alone: the lock keeps other stations' programs (and a second task of ours)
-  // off the line; TIOCEXCL refuses further opens by anyone but root.
+  // off the line; TIOCEXCL refuses further opens by anyone but root until close() gives it up.
   if (flock(fd_, LOCK_EX | LOCK_NB) != 0 || !isatty(fd_) || !applySettings(fd_, *line)) {
     ::close(fd_);
     fd_ = -1;
@@ -284,8 +284,7 @@ bool SerialPort::open(int port, std::string_view settings) {
 
   wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   if (wake_ < 0) {
-    ::close(fd_);
-    fd_ = -1;
+    release();
     return false;
   }
   ring_.take(ReceiveRing::kCapacity);
@@ -382,7 +381,17 @@ void SerialPort::close() {
   }
   if (wake_ >= 0) ::close(wake_);
   wake_ = -1;
-  if (fd_ >= 0) ::close(fd_);  // releases the lock too
+  release();
+}
+
+void SerialPort::release() {
+  if (fd_ < 0) return;
+  // The exclusive mode belongs to the terminal, not to this descriptor: it outlives the close
+  // while anyone else holds the terminal open (plantsim holds its own end, as does a getty or
+  // a modem manager), and then an ordinary user cannot open the port again. Root can, so a
+  // station run as root never noticed.
+  ioctl(fd_, TIOCNXCL);
+  ::close(fd_);  // releases the lock too
   fd_ = -1;
 }
 

@@ -78,9 +78,10 @@ class SerialPort {
   SerialPort(const SerialPort&) = delete;
   SerialPort& operator=(const SerialPort&) = delete;
 
-  // Opens port n for this process alone, applies the settings and starts the receiver. False
-  // when the device cannot be opened, is held by someone else, or the settings text is not
-  // accepted; the port is then closed.
+  // Opens port n for this process alone (a lock, and the terminal's exclusive mode, which
+  // close() gives back), applies the settings and starts the receiver. False when the device
+  // cannot be opened, is held by someone else, or the settings text is not accepted; the port
+  // is then closed.
   bool open(int port, std::string_view settings);
   bool isOpen() const { return fd_ >= 0; }
   const std::string& device() const { return device_; }
@@ -99,6 +100,8 @@ class SerialPort {
  private:
   void receive();
   unsigned hardwareErrors();
+  // Gives up the exclusive mode and closes the device.
+  void release();
 
   int fd_ = -1;
   int wake_ = -1;  // eventfd that tells the receiver to stop

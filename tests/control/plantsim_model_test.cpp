@@ -213,6 +213,41 @@ TEST(Bus, InjectsTheFaultsAskedFor) {
   EXPECT_EQ(line.bus.service(3.5).size(), 26u);
 }
 
+TEST(Bus, AFloodWithoutFrameEndsIsDroppedAndTheNextRequestAnsweredAtOnce) {
+  const std::string read1{STX, 1, 'R', '!', '\r', '\n'};
+  // A megabyte of noise without a line end, in pieces as a terminal hands them over: either
+  // bare bytes, which would go to the label printer, or after an STX and a command letter no
+  // device knows, which runs to CR LF.
+  std::string noise(1024, 0);
+  for (std::size_t i = 0; i < noise.size(); ++i)
+    noise[i] = "abcdefghijklmnopqrstuvwxyz"[i * 7 % 26];
+  const struct {
+    const char* name;
+    std::string head;
+  } floods[] = {{"bare bytes", ""}, {"an STX frame that never ends", {STX, 1, 'x'}}};
+  for (const auto& flood : floods) {
+    SCOPED_TRACE(flood.name);
+    Line line;
+    std::vector<std::string> notes;
+    line.bus.log = [&](const std::string& n) { notes.push_back(n); };
+    double t = 1.0;
+    std::size_t most = 0;
+    line.exchange({flood.head}, t);
+    for (int i = 0; i < 1024; ++i, t += 0.001) {
+      line.exchange({noise}, t);
+      most = std::max(most, line.bus.buffered());
+    }
+    EXPECT_LE(most, kMaxFrame);
+
+    const std::string out = line.exchange({read1}, t + 2 * kQuietGap);
+    EXPECT_EQ(out.size(), 26u) << "answered in the same look at the line";
+    EXPECT_EQ(line.printer, "") << "noise is not printed";
+    ASSERT_EQ(notes.size(), 3u) << "one line for the whole flood";
+    EXPECT_NE(notes[0].find("dropped"), std::string::npos) << notes[0];
+    EXPECT_LT(notes[0].size(), 200u);
+  }
+}
+
 TEST(IoBox, TheBagComesBackABagDelayAfterTheGateClosed) {
   IoBox box(5);
   EXPECT_EQ(box.inputs(), kBagInput) << "a bag is in place at the start";

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "control/indicator_link.h"
 #include "control/plant_bus.h"
 #include "control/serial_port.h"
+#include "data/table/child_process.h"
 #include "line_support.h"
 
 namespace blend {
@@ -104,6 +110,42 @@ TEST_F(PortOpen, IsHeldByOneTaskAtATime) {
   EXPECT_FALSE(second.open(1, "9600,N,8,1"));
   first.port.close();
   EXPECT_TRUE(second.open(1, "9600,N,8,1"));
+}
+
+// Root opens a port in exclusive mode regardless, which hides a port that keeps that mode after
+// it is closed: here the opens run in a program of their own as an ordinary user. Under root
+// that is nobody (65534), who is given the terminal the way an installation gives its serial
+// lines to the station's user.
+TEST_F(PortOpen, OpensAgainForAnOrdinaryUserOnceClosed) {
+  std::vector<std::string> command{PORT_USER_PATH};
+  if (geteuid() == 0) {
+    const auto found = [](std::initializer_list<const char*> paths) -> std::string {
+      for (const char* p : paths)
+        if (access(p, X_OK) == 0) return p;
+      return {};
+    };
+    if (const std::string setpriv = found({"/usr/bin/setpriv", "/bin/setpriv"}); !setpriv.empty())
+      command.insert(command.begin(),
+                     {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+    else if (const std::string runuser = found({"/usr/sbin/runuser", "/sbin/runuser"});
+             !runuser.empty())
+      command.insert(command.begin(), {runuser, "-u", "nobody", "--"});
+    else
+      GTEST_SKIP() << "neither setpriv nor runuser to run a program as an ordinary user";
+    if (chown(peer.path.c_str(), 65534, 65534) != 0)
+      GTEST_SKIP() << "the terminal cannot be given to nobody: " << std::strerror(errno);
+  }
+
+  test::ChildProcess user(command);
+  const auto first = user.readLine();
+  if (!first || !first->starts_with("uid ") || *first == "uid 0")
+    GTEST_SKIP() << "cannot run a program as an ordinary user here: " << first.value_or("");
+  std::string said;
+  while (const auto line = user.readLine()) said += *line + "\n";
+  EXPECT_EQ(user.wait(), 0) << said;
+  EXPECT_EQ(test::hexBytes(peer.receive(6, 5)),
+            test::hexBytes(std::string{STX, 1, 'R', '!', CR, LF}))
+      << "the port opened again carries the request";
 }
 
 TEST(PortNames, FollowTheEnvironmentElseTheSystemsSerialLines) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "control/indicator_link.h"
@@ -18,6 +19,13 @@ using test::hexBytes;
 // A reply the way an indicator sends one: 26 bytes, the weight in bytes 3 to 10.
 std::string indicatorReply(std::string_view weight8, std::string_view tail = "SR000000000000") {
   return std::string{STX, 1} + std::string(weight8) + std::string(tail) + "\r\n";
+}
+
+// The same from another indicator: its address in byte 2.
+std::string replyFrom(int address, std::string_view weight8) {
+  std::string reply = indicatorReply(weight8);
+  reply[1] = static_cast<char>(address);
+  return reply;
 }
 
 std::string ioReply(char inputs) {
@@ -127,7 +135,7 @@ TEST_F(Wire, IndicatorRequestsGoOutByteForByte) {
     station.settings.CMPORT = c.cmport;
     station.settings.CINDIC = c.cindic;
     station.settings.CDFIX = c.cdfix;
-    peer.send(indicatorReply("+0000010"));
+    peer.send(replyFrom(indicatorAddress(station.settings, c.hopper), "+0000010"));
     EXPECT_TRUE(HP_COMM(bus, c.hopper, c.command, c.f[0], c.f[1], c.f[2], c.f[3], false));
     EXPECT_EQ(hexBytes(peer.receive(c.frame.size())), hexBytes(c.frame));
   }
@@ -165,7 +173,7 @@ TEST_F(Wire, AHopperWithoutIndicatorSendsNothing) {
   bus.CLINK = "---------";
   EXPECT_FALSE(HP_COMM(bus, 2, 0));
   EXPECT_EQ(bus.CLINK, "---------");
-  peer.send(indicatorReply("+0000010"));
+  peer.send(replyFrom(3, "+0000010"));
   EXPECT_TRUE(HP_COMM(bus, 3, 0));
   // The first bytes on the line are hopper 3's request.
   EXPECT_EQ(hexBytes(peer.receive(6)), hexBytes(std::string{STX, 3, 'R', '!', CR, LF}));
@@ -200,6 +208,103 @@ TEST_F(Wire, TheIdleLimitStartsAgainWithEveryByte) {
   EXPECT_TRUE(HP_COMM(bus, 1, 0, 0, 0, 0, 0, false));
   device.join();
   EXPECT_DOUBLE_EQ(bus.CMACTUAL[0], 33.3);
+}
+
+TEST_F(Wire, AReplyFromAnotherAddressIsDroppedNeverTakenForTheDeviceAsked) {
+  // What lies on the line when the station asks hopper 4 (address 4) or the I/O box: late
+  // replies of devices asked before, then perhaps the reply of the one asked.
+  const struct {
+    const char* name;
+    int hopper;  // 0: the I/O box
+    std::string before;
+    bool valid;
+  } cases[] = {
+      {"a late reply of hopper 3, then hopper 4's", 4,
+       replyFrom(3, "+0000303") + replyFrom(4, "+0000404"), true},
+      {"two late replies, then hopper 4's", 4,
+       replyFrom(2, "+0000202") + replyFrom(3, "+0000303") + replyFrom(4, "+0000404"), true},
+      {"a late I/O box reply with CR LF for outputs, then hopper 4's", 4,
+       std::string{STX, 14, 'W', CR, LF, 0x08, ETX} + replyFrom(4, "+0000404"), true},
+      {"only a late reply of hopper 3", 4, replyFrom(3, "+0000303"), false},
+      {"a late reply of hopper 8, then the I/O box's", 0, replyFrom(8, "+0000808") + ioReply(0x08),
+       true},
+      {"only a late reply of hopper 8", 0, replyFrom(8, "+0000808"), false},
+      {"an I/O box reply from address 15", 0, std::string{STX, 15, 'W', 0, 0, 0x08, ETX}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    bus.CMACTUAL[3] = 7.7;
+    bus.PINPUT = "00000001";
+    bus.CLINK = "---------";
+    peer.send(c.before);
+    if (c.hopper == 0) {
+      EXPECT_EQ(IOCONTROL(bus, "R", 0, 0, true), c.valid);
+      EXPECT_EQ(bus.PINPUT, c.valid ? "00001000" : "00000001");
+      EXPECT_EQ(bus.CLINK, c.valid ? "---------" : "0--------");
+      EXPECT_EQ(hexBytes(peer.receive(6)), hexBytes(std::string{STX, 14, 'W', 0, 0, ETX}));
+    } else {
+      EXPECT_EQ(HP_COMM(bus, c.hopper, 0), c.valid);
+      EXPECT_DOUBLE_EQ(bus.CMACTUAL[3], c.valid ? 40.4 : 7.7);
+      EXPECT_EQ(bus.CLINK, c.valid ? "---------" : "----4----");
+      EXPECT_EQ(hexBytes(peer.receive(6)), hexBytes(std::string{STX, 4, 'R', '!', CR, LF}));
+    }
+    EXPECT_EQ(bus.port.available(), 0u) << "nothing left over for the next exchange";
+  }
+}
+
+// A line that never goes quiet, on a clock that moves only in the station's waits between its
+// looks at the receive ring: every half second of that time the far end sends one byte of
+// noise, and the wait returns once the byte is in the ring. What the station makes of it does
+// not depend on how fast the machine runs.
+class NoisyLine : public test::ManualClock {
+ public:
+  explicit NoisyLine(test::PtyPeer& peer) : peer_(peer) {}
+
+  void sleep(double s) override {
+    seconds += s;
+    // Without a bound of its own the exchange would wait for as long as the noise lasts: a
+    // minute of it, then quiet.
+    if (seconds < next_ || seconds > start_ + 60) return;
+    next_ += 0.5;
+    peer_.send("\xFF");
+    for (int i = 0; i < 5000 && port->available() == 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_GT(port->available(), 0u) << "the noise byte did not arrive";
+  }
+  double elapsed() const { return seconds - start_; }
+
+  SerialPort* port = nullptr;
+
+ private:
+  test::PtyPeer& peer_;
+  const double start_ = seconds;
+  double next_ = seconds + 0.5;
+};
+
+TEST_F(Wire, ANoisyLineHoldsAnExchangeNoLongerThanTwiceItsIdleLimit) {
+  bus.port.close();
+  const struct {
+    const char* name;
+    double idleLimit;
+    std::function<bool(PlantBus&)> exchange;
+    std::size_t requestSize;
+  } cases[] = {
+      {"indicator", kIndicatorIdleLimit, [](PlantBus& b) { return HP_COMM(b, 1, 0); }, 6},
+      {"I/O box", kIoBoxIdleLimit, [](PlantBus& b) { return IOCONTROL(b, "R", 0, 0, true); }, 6},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoisyLine clock(peer);
+    Context context{station.settings, station.ui, clock, station.errors};
+    PlantBus noisy(context);
+    ASSERT_TRUE(COPEN(noisy));
+    clock.port = &noisy.port;
+    EXPECT_FALSE(c.exchange(noisy));
+    EXPECT_NE(noisy.CLINK, "---------");
+    EXPECT_GT(clock.elapsed(), c.idleLimit) << "the noise kept the idle time from running out";
+    EXPECT_LE(clock.elapsed(), 2 * c.idleLimit + 0.01);
+    EXPECT_EQ(peer.receive(c.requestSize).size(), c.requestSize);
+  }
 }
 
 TEST_F(Wire, TheIoBoxGetsTheWholeOutputImageEveryTime) {

@@ -1,6 +1,8 @@
 #include "bus.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 
 namespace plantsim {
 namespace {
@@ -42,13 +44,36 @@ std::string hex(std::string_view bytes) {
 
 void Framer::feed(std::string_view bytes, double now) {
   if (bytes.empty()) return;
-  buffer_ += bytes;
+  cut(now - lastByte_);  // a silence before these bytes ends what ends on a quiet line
   lastByte_ = now;
+  while (!bytes.empty()) {
+    if (noise_) {
+      noise_->more += bytes.size();
+      return;
+    }
+    // One byte past the bound at the most, so that an overlong run shows.
+    const std::size_t room = kMaxFrame + 1 - buffer_.size();
+    buffer_ += bytes.substr(0, room);
+    bytes.remove_prefix(std::min(room, bytes.size()));
+    cut(0);
+    if (buffer_.size() > kMaxFrame) {
+      constexpr std::size_t kShown = 16;  // enough of it for the log
+      noise_ = Frame{Frame::Broken, buffer_.substr(0, kShown), buffer_.size() - kShown};
+      buffer_.clear();
+    }
+  }
 }
 
 std::vector<Frame> Framer::take(double now) {
-  std::vector<Frame> frames;
-  const double quiet = now - lastByte_;
+  cut(now - lastByte_);
+  return std::exchange(ready_, {});
+}
+
+void Framer::cut(double quiet) {
+  if (noise_ && quiet >= kQuietGap) {
+    ready_.push_back(std::move(*noise_));
+    noise_.reset();
+  }
   while (!buffer_.empty()) {
     if (buffer_[0] == STX) {
       std::size_t length = 0;
@@ -60,24 +85,23 @@ std::vector<Frame> Framer::take(double now) {
         }
       }
       if (length > 0 && buffer_.size() >= length) {
-        frames.push_back({Frame::Addressed, buffer_.substr(0, length)});
+        ready_.push_back({Frame::Addressed, buffer_.substr(0, length)});
         buffer_.erase(0, length);
         continue;
       }
       if (quiet >= kBrokenAfter) {
-        frames.push_back({Frame::Broken, buffer_});
+        ready_.push_back({Frame::Broken, buffer_});
         buffer_.clear();
       }
       break;
     }
     if (quiet >= kQuietGap) {
       const bool passThrough = buffer_[0] == 'B' && buffer_.size() >= 2;
-      frames.push_back({passThrough ? Frame::PassThrough : Frame::Bare, buffer_});
+      ready_.push_back({passThrough ? Frame::PassThrough : Frame::Bare, buffer_});
       buffer_.clear();
     }
     break;
   }
-  return frames;
 }
 
 // ---- Bus --------------------------------------------------------------------------------------
@@ -122,7 +146,12 @@ void Bus::handle(const Frame& frame, double now) {
   const PlantConfig& plant = plant_.config();
   switch (frame.kind) {
     case Frame::Broken:
-      note("RX " + hex(frame.bytes) + "   (unfinished frame dropped)");
+      if (frame.more > 0)
+        note("RX " + hex(frame.bytes) + " ...   (" +
+             std::to_string(frame.bytes.size() + frame.more) +
+             " bytes without a frame end dropped)");
+      else
+        note("RX " + hex(frame.bytes) + "   (unfinished frame dropped)");
       return;
     case Frame::Bare:
       note("RX " + hex(frame.bytes) + "   (label printer, no head)");

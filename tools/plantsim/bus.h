@@ -26,10 +26,16 @@ namespace plantsim {
 
 constexpr double kQuietGap = 0.05;    // s of silence that ends a pass-through frame
 constexpr double kBrokenAfter = 0.5;  // s after which an unfinished frame is dropped
+// The most the framer holds of one unfinished frame: far more than any frame of the station (a
+// label line is a few hundred bytes). A longer run is noise, not a frame: it is dropped with
+// everything that follows it until the line has been quiet for kQuietGap, so a flood costs
+// neither memory nor time and the first request after it is answered at once.
+constexpr std::size_t kMaxFrame = 64 * 1024;
 
 struct Frame {
   enum Kind { Addressed, PassThrough, Bare, Broken } kind;
   std::string bytes;
+  std::size_t more = 0;  // a Broken run of noise: the bytes dropped beyond those in `bytes`
 };
 
 class Framer {
@@ -39,9 +45,16 @@ class Framer {
   // has been quiet long enough.
   std::vector<Frame> take(double now);
   bool pending() const { return !buffer_.empty(); }
+  // Bytes held for a frame not complete yet; never more than kMaxFrame.
+  std::size_t buffered() const { return buffer_.size(); }
 
  private:
+  // Moves the frames that are complete after `quiet` seconds of silence to ready_.
+  void cut(double quiet);
+
   std::string buffer_;
+  std::vector<Frame> ready_;
+  std::optional<Frame> noise_;  // an overlong run being dropped until the line is quiet
   double lastByte_ = 0;
 };
 
@@ -76,6 +89,8 @@ class Bus {
   // When the next held-back reply is due, if any; the framer's pending frames also want a look
   // soon after the line goes quiet.
   std::optional<double> nextDue() const;
+  // Bytes the line side holds for a frame not complete yet (at most kMaxFrame).
+  std::size_t buffered() const { return framer_.buffered(); }
 
  private:
   void handle(const Frame& frame, double now);

@@ -69,6 +69,8 @@ feed, settle and discharge their hoppers, the I/O box with the mixer, its gate a
 input, the label printer and the remote display. Prints the terminal's device path as the first
 line of standard output and runs until interrupted (Ctrl-C or SIGTERM). Point the station at it
 with BLENDCTL_COM<n>=<device>, n being the port number in the station's Comm/Scale setting.
+The terminal belongs to the user who starts plantsim and only that user (and root) may open
+it: run the station as the same user.
 
 Bus layout
   --ini FILE            bus addresses (Comm/RawMat, I/O_Box, Barcode, Remote), the scale
