@@ -19,7 +19,9 @@ DialogDriver* gDriver = nullptr;
 
 // Buttons that leave a dialog without taking what was typed (Cancel) must work even while a
 // field refuses to be left.
-bool skipsValidation(const QWidget* widget) { return PictureEdit::skipsValidation(widget); }
+bool skipsValidation(const QWidget* widget) {
+  return PictureEdit::skipsValidation(widget);
+}
 
 // A label that reports clicks, for pictures a person can click.
 class ClickableLabel : public QLabel {
@@ -41,7 +43,9 @@ class ClickableLabel : public QLabel {
 
 }  // namespace
 
-void setDialogDriver(DialogDriver* driver) { gDriver = driver; }
+void setDialogDriver(DialogDriver* driver) {
+  gDriver = driver;
+}
 
 QHBoxLayout* centredRow(std::initializer_list<QWidget*> widgets) {
   auto* row = new QHBoxLayout;
@@ -50,7 +54,9 @@ QHBoxLayout* centredRow(std::initializer_list<QWidget*> widgets) {
   row->addStretch();
   return row;
 }
-DialogDriver* dialogDriver() { return gDriver; }
+DialogDriver* dialogDriver() {
+  return gDriver;
+}
 
 Dialog::Dialog(const QString& title, QWidget* parent) : QDialog(parent) {
   setWindowTitle(title);
@@ -83,7 +89,7 @@ QLabel* Dialog::addPicture(const QString& name, std::string_view picturePath, co
 PictureEdit* Dialog::addEdit(const QString& name, const QString& picture, const QRect& rect,
                              int maxLength) {
   auto* edit = new PictureEdit(picture, this);
-  if (maxLength > 0) edit->setMaxLength(maxLength);
+  if (maxLength > 0) edit->setFieldWidth(maxLength);
   edit->installEventFilter(this);
   connect(edit, &PictureEdit::left, this, [this, edit](bool ok) {
     if (edit == current_) {
@@ -138,7 +144,9 @@ void Dialog::addControl(const QString& name, QWidget* widget, const QRect& rect)
   track(name, widget, rect);
 }
 
-QWidget* Dialog::control(const QString& name) const { return controls_.value(name); }
+QWidget* Dialog::control(const QString& name) const {
+  return controls_.value(name);
+}
 
 void Dialog::enableWhen(const QString& name, std::function<bool()> condition) {
   conditions_.emplace_back(name, std::move(condition));
@@ -201,11 +209,15 @@ bool Dialog::click(const QString& name) {
   return true;
 }
 
-void Dialog::closeBox() { reject(); }
+void Dialog::closeBox() {
+  reject();
+}
 
 QString Dialog::text(const QString& name) const {
   QWidget* widget = control(name);
-  if (auto* edit = qobject_cast<PictureEdit*>(widget)) return edit->value();
+  // What the person reads: a field's text without the blanks that fill it out.
+  if (auto* edit = qobject_cast<PictureEdit*>(widget))
+    return edit->inputMask().isEmpty() ? edit->text() : edit->value();
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
   if (auto* box = qobject_cast<QPlainTextEdit*>(widget)) return box->toPlainText();
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();

@@ -81,8 +81,8 @@ class Dialog : public QDialog {
   bool type(const QString& name, const QString& text);
   bool leave(const QString& name);
   bool click(const QString& name);
-  void closeBox();  // the window's close box
-  QString text(const QString& name) const;
+  void closeBox();                          // the window's close box
+  QString text(const QString& name) const;  // as shown: a field without its filling blanks
 
   int exec() override;
 

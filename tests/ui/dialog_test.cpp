@@ -1,9 +1,9 @@
 #include "ui/dialog.h"
 
-#include <QLabel>
-#include <QPushButton>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <QLabel>
+#include <QPushButton>
 
 #include <fstream>
 
@@ -30,8 +30,9 @@ struct CodeDialog {
       ++saves;
       dialog.accept();
     });
-    dialog.addButton("cancel", "&ยกเลิก", QRect(100, 90, 80, 30), [this] { dialog.reject(); },
-                     ButtonRole::Cancel);
+    dialog.addButton(
+        "cancel", "&ยกเลิก", QRect(100, 90, 80, 30), [this] { dialog.reject(); },
+        ButtonRole::Cancel);
   }
 };
 

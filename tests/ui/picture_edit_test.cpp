@@ -81,17 +81,17 @@ TEST(PictureEdit, TypingKeepsOnlyWhatThePictureAllows) {
   for (const TypingCase& c : cases) {
     PictureEdit edit(c.picture);
     edit.typeText(c.typed);
-    EXPECT_EQ(edit.value(), QString(c.kept)) << c.picture << " typed " << c.typed;
+    EXPECT_EQ(edit.value().trimmed(), QString(c.kept)) << c.picture << " typed " << c.typed;
   }
 }
 
-TEST(PictureEdit, PastedTextIsHeldToThePictureToo) {
+TEST(PictureEdit, PastedTextIsTakenCharacterByCharacterAsIfTyped) {
   PictureEdit edit("999.9");
   edit.setText("12");
   edit.end(false);
   edit.insert("3x");
-  edit.insert(".25");
-  EXPECT_EQ(edit.value(), "12");
+  edit.insert(".25");  // one decimal place
+  EXPECT_EQ(edit.text(), "123.2");
 }
 
 TEST(PictureEdit, UpperCasesLettersOnlyAndLeavesThaiAlone) {
@@ -99,7 +99,7 @@ TEST(PictureEdit, UpperCasesLettersOnlyAndLeavesThaiAlone) {
   edit.typeText(u8"ab ปุ๋ยเคมี z9");
   EXPECT_EQ(edit.value(), QString::fromUtf8(u8"AB ปุ๋ยเคมี Z9"));
 
-  edit.setMaxLength(4);
+  edit.setFieldWidth(4);
   edit.typeText(u8"กขab1");
   EXPECT_EQ(edit.value(), QString::fromUtf8(u8"กขAB"));
   // Thai characters are one byte each in the data.
@@ -194,7 +194,7 @@ TEST(PictureEdit, TypingOverwritesWhatTheFieldHeldAndLeaveFormats) {
   edit.setNumber(0);
   EXPECT_EQ(edit.value(), "     0.00");
   edit.typeText("12.5");
-  EXPECT_EQ(edit.value(), "12.5");
+  EXPECT_EQ(edit.text(), "12.5");
   EXPECT_TRUE(edit.leave());
   EXPECT_EQ(edit.value(), "    12.50");
   EXPECT_DOUBLE_EQ(edit.number(), 12.5);
@@ -225,7 +225,7 @@ TEST(PictureEdit, DigitFieldsKeepTheirTextAndTakeCounts) {
 
   PictureEdit count("999");
   count.setNumber(7);
-  EXPECT_EQ(count.value(), "7");
+  EXPECT_EQ(count.value(), "7  ");
   EXPECT_DOUBLE_EQ(count.number(), 7);
   count.setNumber(1000);
   EXPECT_EQ(count.value(), "***");
@@ -273,7 +273,7 @@ class FocusTest : public ::testing::Test {
     layout->addWidget(second = new PictureEdit("999"));
     layout->addWidget(cancel = new QPushButton("Cancel"));
     PictureEdit::setSkipsValidation(cancel);
-    first->setValid([this] { return first->value() != "0"; });
+    first->setValid([this] { return first->value().trimmed() != "0"; });
     QObject::connect(first, &PictureEdit::left, [this](bool) { ++firstLeft; });
     QObject::connect(second, &PictureEdit::left, [this](bool) { ++secondLeft; });
     window.show();
