@@ -34,8 +34,8 @@ QFont makeFont(const FontSpec& described) {
   if (described.width > 0) {
     const double natural = QFontMetricsF(font).averageCharWidth();
     if (natural > 0)
-      font.setStretch(
-          std::clamp(static_cast<int>(std::lround(100 * described.width / natural)), 1, 4000));
+      font.setStretch(std::clamp(static_cast<int>(std::lround(100 * described.width / natural)), 1,
+                                 4000));
   }
   return font;
 }
