@@ -501,7 +501,9 @@ void PictureEdit::keyPressEvent(QKeyEvent* event) {
     QLineEdit::keyPressEvent(event);
   }
   const bool unchanged = displayText() == before;
-  if (refused_ || (unchanged && cursorPosition() == cursor)) {
+  // Nothing moved at all: the key was refused (the mask's own refusals end here). Typing a
+  // character over the same one selected changes the selection, so it does not count.
+  if (refused_ || (unchanged && cursorPosition() == cursor && selectionLength() == selected)) {
     if (unchanged) {
       if (selected > 0)
         setSelection(selectionFrom, selected);
