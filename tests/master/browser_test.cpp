@@ -1,5 +1,6 @@
 // The code-table browser driven the way an operator uses it, over real code tables.
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTest>
 
@@ -266,6 +267,25 @@ TEST_F(Browser, TheKeyboardAloneReachesTheCodeFieldAndTheButtons) {
     EXPECT_EQ(codeOnCursor(d), "E001");
     d.reject();
   });
+}
+
+TEST_F(Browser, HeadingsAreNotCutInTheStationsLargeFont) {
+  makeTable("USERLIST", {{"ADMIN", "Administrator"}});
+  const QFont before = QApplication::font();
+  QFont large = before;  // the station sets its screen font for the whole application
+  large.setPixelSize(40);
+  QApplication::setFont(large);
+  browse(4, QStringLiteral("  ส่วนจัดการตารางรหัสผู้ใช้โปรแกรม"), [&](Dialog& d) {
+    auto* grid = d.control<TableGrid>("grid");
+    QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < 2; ++c) {
+      const QString heading = grid->horizontalHeaderItem(c)->text();
+      EXPECT_GT(header->sectionSize(c), header->fontMetrics().horizontalAdvance(heading))
+          << heading.toStdString();
+    }
+    d.reject();
+  });
+  QApplication::setFont(before);
 }
 
 TEST_F(Browser, AFoundRecordInAShortTableShowsWithEveryRowAboveIt) {
