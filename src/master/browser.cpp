@@ -1,5 +1,6 @@
 #include "browser.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -171,7 +172,7 @@ void CodeBrowser::build(QWidget* parent) {
                          {fromUtf8(codeTable_.nameHeading), 400,
                           [](Table& t) { return fromCp874(t.rawField("NAME")); }}},
                         colours);
-  grid_->setMinimumSize(620, grid_->heightFor(10));
+  grid_->setMinimumSize(std::max(620, grid_->columnsWidth()), grid_->heightFor(10));
   d.addControl("grid", grid_, QRect());
   QObject::connect(grid_, &TableGrid::picked, &d, [this] { POPFUNC(Select); });
 
@@ -212,8 +213,9 @@ void CodeBrowser::build(QWidget* parent) {
   layout->addLayout(buttons);
 
   // Enter selects the current row wherever the operator is in the dialog, except in the two
-  // text fields: there it goes to the code typed, or runs the search typed, so a code typed
-  // into the filter is never answered with the row that stood there before.
+  // text fields and on a button: in the fields it goes to the code typed, or runs the search
+  // typed, so a code typed into the filter is never answered with the row that stood there
+  // before; a focused button it presses.
   for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
     auto* enter = new QShortcut(QKeySequence(key), &d);
     enter->setContext(Qt::WindowShortcut);
@@ -225,7 +227,9 @@ void CodeBrowser::build(QWidget* parent) {
 void CodeBrowser::onEnter() {
   if (!enterSelects_) return;
   QWidget* focus = QApplication::focusWidget();
-  if (focus == filterEdit_) {
+  if (auto* button = qobject_cast<QAbstractButton*>(focus); button && focus->window() == dialog_) {
+    button->click();
+  } else if (focus == filterEdit_) {
     if (filterEdit_->leave()) grid_->setFocus();
   } else if (focus == searchEdit_) {
     POPFUNC(Search);

@@ -294,9 +294,12 @@ class FormulaDialog {
   }
 
   // The material must be a raw material's code: the raw-material browser, without adding or
-  // changing, picks one; cancelling it keeps the operator in the field.
+  // changing, picks one; cancelling it keeps the operator in the field. "-" marks a slot the
+  // formula does not use (the calculation writes it into the unused slots): no code to look up,
+  // so the operator passes through it without a browser opening.
   bool lookUpMaterial(PictureEdit* agg) {
     std::string typed = agg->bytes();
+    if (trim(typed) == "-") return true;
     typed.resize(10, ' ');
     return POPCODE(
         ctx_, tables_, BrowseMode::Lookup, kRawMatTable, typed,

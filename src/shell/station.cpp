@@ -4,6 +4,7 @@
 
 #include "data/table/expression_keys.h"
 #include "ui/fonts.h"
+#include "ui/picture_edit.h"
 
 namespace blend {
 
@@ -13,6 +14,7 @@ Station::Station(std::optional<std::string> iniArgument)
       context{settings, ui, clock, *errors},
       names(&settings),
       tables(*errors) {
+  PictureEdit::setRefusalUi(&ui);
   installThaiFontSubstitutions();
   QApplication::setFont(makeFont(settings.OFONT0));
   tables.setKeyCompiler(expressionKeys(tables, *errors, &names));

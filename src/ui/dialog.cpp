@@ -1,12 +1,18 @@
 #include "dialog.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 
 #include "picture.h"
 #include "picture_button.h"
@@ -19,7 +25,9 @@ DialogDriver* gDriver = nullptr;
 
 // Buttons that leave a dialog without taking what was typed (Cancel) must work even while a
 // field refuses to be left.
-bool skipsValidation(const QWidget* widget) { return PictureEdit::skipsValidation(widget); }
+bool skipsValidation(const QWidget* widget) {
+  return PictureEdit::skipsValidation(widget);
+}
 
 // A label that reports clicks, for pictures a person can click.
 class ClickableLabel : public QLabel {
@@ -41,7 +49,22 @@ class ClickableLabel : public QLabel {
 
 }  // namespace
 
-void setDialogDriver(DialogDriver* driver) { gDriver = driver; }
+void setDialogDriver(DialogDriver* driver) {
+  gDriver = driver;
+}
+
+FocusReturn::FocusReturn()
+    : window_(QApplication::activeWindow()), control_(QApplication::focusWidget()) {
+  if (control_) window_ = control_->window();
+}
+
+FocusReturn::~FocusReturn() {
+  if (!window_ || !window_->isVisible()) return;
+  if (QApplication::activeWindow() != window_) window_->activateWindow();
+  if (control_ && control_->window() == window_ && control_->isVisible() && control_->isEnabled() &&
+      window_->focusWidget() != control_)
+    control_->setFocus(Qt::ActiveWindowFocusReason);
+}
 
 QHBoxLayout* centredRow(std::initializer_list<QWidget*> widgets) {
   auto* row = new QHBoxLayout;
@@ -50,7 +73,9 @@ QHBoxLayout* centredRow(std::initializer_list<QWidget*> widgets) {
   row->addStretch();
   return row;
 }
-DialogDriver* dialogDriver() { return gDriver; }
+DialogDriver* dialogDriver() {
+  return gDriver;
+}
 
 Dialog::Dialog(const QString& title, QWidget* parent) : QDialog(parent) {
   setWindowTitle(title);
@@ -83,7 +108,7 @@ QLabel* Dialog::addPicture(const QString& name, std::string_view picturePath, co
 PictureEdit* Dialog::addEdit(const QString& name, const QString& picture, const QRect& rect,
                              int maxLength) {
   auto* edit = new PictureEdit(picture, this);
-  if (maxLength > 0) edit->setMaxLength(maxLength);
+  if (maxLength > 0) edit->setFieldWidth(maxLength);
   edit->installEventFilter(this);
   connect(edit, &PictureEdit::left, this, [this, edit](bool ok) {
     if (edit == current_) {
@@ -138,7 +163,9 @@ void Dialog::addControl(const QString& name, QWidget* widget, const QRect& rect)
   track(name, widget, rect);
 }
 
-QWidget* Dialog::control(const QString& name) const { return controls_.value(name); }
+QWidget* Dialog::control(const QString& name) const {
+  return controls_.value(name);
+}
 
 void Dialog::enableWhen(const QString& name, std::function<bool()> condition) {
   conditions_.emplace_back(name, std::move(condition));
@@ -201,11 +228,15 @@ bool Dialog::click(const QString& name) {
   return true;
 }
 
-void Dialog::closeBox() { reject(); }
+void Dialog::closeBox() {
+  reject();
+}
 
 QString Dialog::text(const QString& name) const {
   QWidget* widget = control(name);
-  if (auto* edit = qobject_cast<PictureEdit*>(widget)) return edit->value();
+  // What the person reads: a field's text without the blanks that fill it out.
+  if (auto* edit = qobject_cast<PictureEdit*>(widget))
+    return edit->inputMask().isEmpty() ? edit->text() : edit->value();
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
   if (auto* box = qobject_cast<QPlainTextEdit*>(widget)) return box->toPlainText();
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
@@ -213,8 +244,10 @@ QString Dialog::text(const QString& name) const {
 }
 
 int Dialog::exec() {
+  const FocusReturn focusReturn;
   if (!layout() && !testAttribute(Qt::WA_Resized))
     resize(childrenRect().bottomRight().x() + 12, childrenRect().bottomRight().y() + 12);
+  fitScreen();
   refreshEnabled();
   if (DialogDriver* driver = dialogDriver()) {
     setResult(QDialog::Rejected);
@@ -222,6 +255,110 @@ int Dialog::exec() {
     return result();
   }
   return QDialog::exec();
+}
+
+void Dialog::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  auto* button = qobject_cast<QAbstractButton*>(focusWidget());
+  if (enter && button && button->isEnabled() && !(event->modifiers() & ~Qt::KeypadModifier)) {
+    button->click();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void Dialog::fitScreen() {
+  const QScreen* screen =
+      parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  // Room for the frame and title bar a window manager puts around the dialog.
+  constexpr int kFrameWidth = 16;
+  constexpr int kFrameHeight = 40;
+  const QSize room = screen->availableGeometry().size() - QSize(kFrameWidth, kFrameHeight);
+  const QSize wanted = layout() ? layout()->totalSizeHint() : size();
+  if (wanted.width() <= room.width() && wanted.height() <= room.height()) return;
+  scrollContents(room);
+}
+
+void Dialog::scrollContents(const QSize& room) {
+  auto* inner = new QWidget;
+  std::vector<QLayoutItem*> below;  // what stays under the scroll area
+  if (QLayout* old = layout()) {
+    auto* box = qobject_cast<QBoxLayout*>(old);
+    if (!box) {
+      delete inner;
+      return;
+    }
+    // The layout's rows move into the scrolled widget, in their order and with their stretch;
+    // the last row of a column of rows is the dialog's buttons and stays in sight.
+    std::vector<std::pair<QLayoutItem*, int>> rows;
+    while (box->count() > 0) {
+      rows.emplace_back(box->itemAt(0), box->stretch(0));
+      box->takeAt(0);
+    }
+    const bool column = box->direction() == QBoxLayout::TopToBottom;
+    if (column && rows.size() >= 2) {
+      below.push_back(rows.back().first);
+      rows.pop_back();
+    }
+    auto* moved = new QBoxLayout(box->direction(), inner);
+    moved->setContentsMargins(box->contentsMargins());
+    moved->setSpacing(box->spacing());
+    delete box;  // only the layout: its widgets and rows live on in the new one
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    for (const auto& [item, stretch] : rows) {
+      if (QLayout* sub = item->layout()) {
+        sub->setParent(nullptr);
+        moved->addLayout(sub, stretch);
+      } else if (QWidget* widget = item->widget()) {
+        moved->addWidget(widget, stretch, item->alignment());
+        delete item;
+      } else {
+        moved->addItem(item);
+        moved->setStretch(moved->count() - 1, stretch);
+      }
+    }
+  } else {
+    // Placed by rectangle: the controls keep their places inside the scrolled widget.
+    QRect used;
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (child->isWindow()) continue;
+      const bool shown = !child->isHidden();
+      used |= child->geometry();
+      child->setParent(inner);
+      child->setVisible(shown);
+    }
+    inner->setMinimumSize(used.bottomRight().x() + 12, used.bottomRight().y() + 12);
+  }
+
+  auto* scroll = new QScrollArea;
+  scroll->setObjectName(QStringLiteral("dialogScroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setWidget(inner);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(scroll, 1);
+  for (QLayoutItem* item : below) {
+    if (QLayout* sub = item->layout()) {
+      sub->setParent(nullptr);
+      layout->addLayout(sub);
+    } else if (QWidget* widget = item->widget()) {
+      layout->addWidget(widget, 0, item->alignment());
+      delete item;
+    } else {
+      layout->addItem(item);
+    }
+  }
+  const QSize content = inner->sizeHint().expandedTo(inner->minimumSize());
+  const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  const QMargins margins = layout->contentsMargins();
+  int belowHeight = 0;
+  for (int i = 1; i < layout->count(); ++i)
+    belowHeight += layout->itemAt(i)->sizeHint().height() + layout->spacing();
+  const QSize wanted(content.width() + bar + margins.left() + margins.right(),
+                     content.height() + bar + belowHeight + margins.top() + margins.bottom());
+  resize(wanted.boundedTo(room));
 }
 
 }  // namespace blend

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QKeyEvent;
 class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
@@ -39,6 +40,21 @@ DialogDriver* dialogDriver();
 
 // A row of buttons centred in the dialog's width, for dialogs laid out by Qt layouts.
 QHBoxLayout* centredRow(std::initializer_list<QWidget*> widgets);
+
+// Gives the keyboard back, when it goes, to the window and the control that had it when it was
+// made: a window manager (or none) need not reactivate the window under a dialog or message
+// box that closes, which leaves no window taking keys. Every Dialog's exec() holds one.
+class FocusReturn {
+ public:
+  FocusReturn();
+  ~FocusReturn();
+  FocusReturn(const FocusReturn&) = delete;
+  FocusReturn& operator=(const FocusReturn&) = delete;
+
+ private:
+  QPointer<QWidget> window_;
+  QPointer<QWidget> control_;
+};
 
 enum class ButtonRole { Normal, Default, Cancel, DefaultAndCancel };
 
@@ -81,12 +97,22 @@ class Dialog : public QDialog {
   bool type(const QString& name, const QString& text);
   bool leave(const QString& name);
   bool click(const QString& name);
-  void closeBox();  // the window's close box
-  QString text(const QString& name) const;
+  void closeBox();                          // the window's close box
+  QString text(const QString& name) const;  // as shown: a field without its filling blanks
 
+  // Opens the dialog (or hands it to the installed driver). A dialog bigger than the screen's
+  // free area gets its contents in a scroll area, its last row (the buttons) kept below it, so
+  // every control can be reached on a small screen; afterwards the keyboard goes back to the
+  // window and control that had it.
   int exec() override;
 
+ protected:
+  // Enter on a focused button presses it, as Space does.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
+  void fitScreen();
+  void scrollContents(const QSize& room);
   void track(const QString& name, QWidget* widget, const QRect& rect);
   void bindClick(QAbstractButton* button, std::function<void()> onClick);
   bool leaveCurrent();

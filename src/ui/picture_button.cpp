@@ -1,5 +1,6 @@
 #include "picture_button.h"
 
+#include <QKeyEvent>
 #include <QStyle>
 
 #include "picture.h"
@@ -24,6 +25,15 @@ PictureButton::PictureButton(std::string_view picturePath, const QString& toolti
     setText(tooltip);
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
   }
+}
+
+void PictureButton::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && !(event->modifiers() & ~Qt::KeypadModifier)) {
+    click();
+    return;
+  }
+  QToolButton::keyPressEvent(event);
 }
 
 }  // namespace blend

@@ -18,6 +18,10 @@ class PictureButton : public QToolButton {
 
   bool hasPicture() const { return hasPicture_; }
 
+ protected:
+  // Enter and keypad Enter press a focused button, as Space does.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   bool hasPicture_ = false;
 };

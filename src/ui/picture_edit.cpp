@@ -3,15 +3,19 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QValidator>
 
+#include <algorithm>
 #include <set>
 
 #include "data/cp874.h"
 #include "data/number_text.h"
+#include "data/ui.h"
+#include "text.h"
 
 namespace blend {
 namespace {
@@ -77,29 +81,42 @@ int keyFor(QChar c) {
   return Qt::Key_unknown;               // Thai: the text of the event carries the character
 }
 
-// Binds the picture's typing rule to QLineEdit. A validator rather than a key filter, so that
+// The Qt input mask of a picture of digit places and fixed separators: the places take a digit
+// or stay blank, so a half-typed field still counts as input for QLineEdit's signals; whether
+// it is a real date or time is leave()'s question.
+QString maskFor(const QString& picture) {
+  QString mask;
+  for (const QChar c : picture) {
+    if (c == u'9') {
+      mask += u'0';
+    } else {
+      mask += u'\\';
+      mask += c;
+    }
+  }
+  return mask + QStringLiteral("; ");
+}
+
+bool isMasked(PictureKind kind) {
+  return kind == PictureKind::Date || kind == PictureKind::Time || kind == PictureKind::Pattern;
+}
+
+Ui* gRefusalUi = nullptr;
+
+}  // namespace
+
+// Binds the field's typing rule to QLineEdit. A validator rather than a key filter, so that
 // pasting and QLineEdit::insert are held to the same rule as the keyboard.
 class PictureValidator : public QValidator {
  public:
-  PictureValidator(const QString& picture, QObject* parent)
-      : QValidator(parent), picture_(picture), kind_(pictureKind(picture)) {}
-
-  State validate(QString& input, int& /*pos*/) const override {
-    if (kind_ == PictureKind::UpperText) {
-      input = upperCaseLetters(input);  // same length, so the cursor stays where it was
-      return Acceptable;
-    }
-    // Anything the picture allows counts as acceptable, so QLineEdit's returnPressed and
-    // editingFinished still come for a half-typed number; leave() completes it.
-    return acceptsPictureText(picture_, input) ? Acceptable : Invalid;
+  explicit PictureValidator(PictureEdit* edit) : QValidator(edit), edit_(edit) {}
+  State validate(QString& input, int& pos) const override {
+    return edit_->validateTyping(input, pos);
   }
 
  private:
-  QString picture_;
-  PictureKind kind_;
+  PictureEdit* edit_;
 };
-
-}  // namespace
 
 PictureKind pictureKind(const QString& picture) {
   const QString p = picture.trimmed();
@@ -109,6 +126,8 @@ PictureKind pictureKind(const QString& picture) {
   if (!p.isEmpty() && p.count(u'9') == p.size()) return PictureKind::Digits;
   static const QRegularExpression number(QStringLiteral("^9(,?9)*(\\.9+)?$"));
   if (number.match(p).hasMatch()) return PictureKind::Number;
+  static const QRegularExpression pattern(QStringLiteral("^9+([-/:]9+)+$"));
+  if (pattern.match(p).hasMatch()) return PictureKind::Pattern;
   return PictureKind::Text;
 }
 
@@ -251,34 +270,37 @@ bool PictureEdit::skipsValidation(const QWidget* widget) {
   return widget && widget->property(kSkipsValidationProperty).toBool();
 }
 
+void PictureEdit::setRefusalUi(Ui* ui) {
+  gRefusalUi = ui;
+}
+
 PictureEdit::PictureEdit(const QString& picture, QWidget* parent)
     : QLineEdit(parent), picture_(picture), kind_(pictureKind(picture)) {
-  switch (kind_) {
-    case PictureKind::Date:
-      // Optional digits ('0'), so a half-filled date still counts as input for QLineEdit's
-      // signals; whether it is a real date is leave()'s question.
-      setInputMask(QStringLiteral("00/00/0000; "));
-      break;
-    case PictureKind::Time:
-      setInputMask(QStringLiteral("00:00:00; "));
-      break;
-    case PictureKind::Number:
-      setAlignment(Qt::AlignRight);
-      [[fallthrough]];
-    case PictureKind::Digits:
-      setMaxLength(static_cast<int>(picture.size()));
-      [[fallthrough]];
-    case PictureKind::UpperText:
-      setValidator(new PictureValidator(picture, this));
-      break;
-    case PictureKind::Text:
-      break;
+  if (isMasked(kind_)) {
+    setInputMask(maskFor(picture_));
+    width_ = static_cast<int>(picture_.size());
+  } else {
+    if (kind_ == PictureKind::Number) setAlignment(Qt::AlignRight);
+    if (kind_ == PictureKind::Number || kind_ == PictureKind::Digits)
+      width_ = static_cast<int>(picture_.size());
+    setValidator(new PictureValidator(this));
   }
+  // What the validator measures an edit against: the text as it stood before it.
+  connect(this, &QLineEdit::textChanged, this, [this](const QString& text) {
+    accepted_ = text;
+    if (!settingText_) numberTyped_ = true;
+  });
+}
+
+void PictureEdit::setFieldWidth(int width) {
+  if (kind_ == PictureKind::Text || kind_ == PictureKind::UpperText) width_ = std::max(width, 0);
 }
 
 QString PictureEdit::value() const {
   // text() drops the blanks of a mask, which would make "1 /03/2024" read as "1/03/2024".
-  return inputMask().isEmpty() ? text() : displayText();
+  if (isMasked(kind_)) return displayText();
+  if (kind_ == PictureKind::Number) return text().rightJustified(width_, u' ');
+  return text().leftJustified(width_, u' ');
 }
 
 std::string PictureEdit::bytes() const {
@@ -287,24 +309,41 @@ std::string PictureEdit::bytes() const {
 
 void PictureEdit::setBytes(const std::string& cp874) {
   setText(QString::fromStdString(cp874ToUtf8(cp874)));
-  // Stored text comes filled with blanks to its width; show its beginning, not the blanks.
-  setCursorPosition(0);
+}
+
+void PictureEdit::setText(const QString& text) {
+  QString shown = text;
+  if (kind_ == PictureKind::Number) {
+    shown = shown.trimmed();
+  } else if (!isMasked(kind_)) {
+    // The blanks that fill a stored text out to its width are not the operator's to edit.
+    qsizetype end = shown.size();
+    while (end > 0 && shown[end - 1] == u' ') --end;
+    shown.truncate(end);
+  }
+  {
+    const QScopedValueRollback guard(settingText_, true);
+    QLineEdit::setText(shown);
+  }
+  numberTyped_ = true;
+  // A field the operator is not in shows the beginning of what it holds.
+  if (!hasFocus()) setCursorPosition(0);
 }
 
 double PictureEdit::number() const {
+  if (kind_ == PictureKind::Number && !numberTyped_) return lastNumber_;
   const QString shown = value();
   return isAsterisks(shown) ? lastNumber_ : parsePictureNumber(shown);
 }
 
 void PictureEdit::setNumber(double value) {
-  lastNumber_ = value;
-  QString shown = formatToPicture(picture_, value);
-  if (kind_ == PictureKind::Digits) {
-    // A digit field holds only digits, as typed: no padding, and no room for a sign.
-    shown = shown.trimmed();
-    if (shown.startsWith(u'-')) shown = QString(picture_.size(), u'*');
-  }
+  QString shown = formatToPicture(picture_, value).trimmed();
+  // A digit field holds only digits, as typed: no room for a sign.
+  if (kind_ == PictureKind::Digits && shown.startsWith(u'-'))
+    shown = QString(picture_.size(), u'*');
   setText(shown);
+  lastNumber_ = value;
+  numberTyped_ = false;
 }
 
 QDate PictureEdit::date() const {
@@ -336,8 +375,9 @@ bool PictureEdit::formatAndCheck() {
   bool ok = true;
   switch (kind_) {
     case PictureKind::Number:
-      // Asterisks stand for the number last set; reformatting them would lose it.
-      if (!isAsterisks(value())) setNumber(parsePictureNumber(value()));
+      // A number set and not typed over keeps its exact value. Asterisks stand for the number
+      // last set; reformatting them would lose it.
+      if (numberTyped_ && !isAsterisks(value())) setNumber(parsePictureNumber(value()));
       break;
     case PictureKind::Date: {
       const QDate d = parsePictureDate(value(), &ok);
@@ -356,8 +396,76 @@ bool PictureEdit::formatAndCheck() {
   return ok;
 }
 
+int PictureEdit::contentEnd() const {
+  const QString shown = displayText();
+  if (isMasked(kind_)) {
+    int end = 0;
+    for (int i = 0; i < shown.size() && i < picture_.size(); ++i)
+      if (picture_[i] == u'9' && shown[i] != u' ') end = i + 1;
+    return end;
+  }
+  int end = static_cast<int>(text().size());
+  while (end > 0 && text()[end - 1] == u' ') --end;
+  return end;
+}
+
+void PictureEdit::enterAfresh() {
+  // Typing replaces what the field held, as operators expect on entering a field; an empty
+  // field has nothing to replace and shows a plain cursor at its start, not a selected blank.
+  if (contentEnd() > 0)
+    selectAll();
+  else
+    setCursorPosition(0);
+}
+
+bool PictureEdit::fits(const QString& text) const {
+  if (width_ > 0 && text.size() > width_) return false;
+  for (const QChar c : text)
+    if (!cp874Holds(c)) return false;
+  return acceptsPictureText(picture_, text);
+}
+
+QValidator::State PictureEdit::validateTyping(QString& input, int& pos) {
+  if (settingText_) return QValidator::Acceptable;
+  if (kind_ == PictureKind::UpperText) input = upperCaseLetters(input);
+  if (input == accepted_ || fits(input)) return QValidator::Acceptable;
+
+  // The edit replaced before[p, before.size() - s) with input[p, input.size() - s): take what
+  // it brought one character at a time, as if typed, keeping each that the field can hold.
+  const QString& before = accepted_;
+  qsizetype p = 0;
+  while (p < before.size() && p < input.size() && before[p] == input[p]) ++p;
+  qsizetype s = 0;
+  while (s < before.size() - p && s < input.size() - p &&
+         before[before.size() - 1 - s] == input[input.size() - 1 - s])
+    ++s;
+  const QString head = input.left(p);
+  const QString tail = input.right(s);
+  const QString brought = input.mid(p, input.size() - p - s);
+  QString kept;
+  for (const QChar c : brought)
+    if (fits(head + kept + c + tail)) kept += c;
+  refused_ = true;
+  if (!inKeyPress_) refuse();  // a paste; a keystroke is told about once, by keyPressEvent
+  const bool replaced = before.size() - p - s > 0;
+  // Nothing taken in place of a selection: the selection stays rather than being deleted.
+  if (kept.isEmpty() && replaced) return QValidator::Invalid;
+  const QString result = head + kept + tail;
+  if (result == before || !fits(result)) return QValidator::Invalid;
+  input = result;
+  pos = static_cast<int>(p + kept.size());
+  return QValidator::Acceptable;
+}
+
+void PictureEdit::refuse() {
+  if (gRefusalUi)
+    gRefusalUi->beep(1000, 40);
+  else
+    QApplication::beep();
+}
+
 void PictureEdit::typeText(const QString& text) {
-  selectAll();
+  enterAfresh();
   for (const QChar c : text) {
     const int key = keyFor(c);
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
@@ -367,12 +475,69 @@ void PictureEdit::typeText(const QString& text) {
   }
 }
 
+void PictureEdit::keyPressEvent(QKeyEvent* event) {
+  const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
+    overwrite_ = !overwrite_;
+    event->accept();
+    return;
+  }
+  const QString typed = event->text();
+  const bool typing = !typed.isEmpty() && typed.front() >= u' ' && typed.front() != u'\x7f' &&
+                      !(modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+  if (!typing || isReadOnly()) {
+    QLineEdit::keyPressEvent(event);
+    return;
+  }
+  const QString before = displayText();
+  const int cursor = cursorPosition();
+  const int selectionFrom = selectionStart();
+  const int selected = static_cast<int>(selectionLength());
+  if (overwrite_ && selected == 0 && !isMasked(kind_) && cursor < text().size())
+    setSelection(cursor, 1);
+  refused_ = false;
+  {
+    const QScopedValueRollback guard(inKeyPress_, true);
+    QLineEdit::keyPressEvent(event);
+  }
+  const bool unchanged = displayText() == before;
+  // Nothing moved at all: the key was refused (the mask's own refusals end here). Typing a
+  // character over the same one selected changes the selection, so it does not count.
+  if (refused_ || (unchanged && cursorPosition() == cursor && selectionLength() == selected)) {
+    if (unchanged) {
+      if (selected > 0)
+        setSelection(selectionFrom, selected);
+      else
+        setCursorPosition(cursor);
+    }
+    refuse();
+  }
+  event->accept();
+}
+
+void PictureEdit::mousePressEvent(QMouseEvent* event) {
+  QLineEdit::mousePressEvent(event);
+  // The blanks after the text are no place to type: a click there lands after the text.
+  if (event->button() == Qt::LeftButton && !hasSelectedText() && cursorPosition() > contentEnd())
+    setCursorPosition(contentEnd());
+}
+
 void PictureEdit::focusInEvent(QFocusEvent* event) {
   QLineEdit::focusInEvent(event);
-  // Coming back from another window or a menu is not entering the field afresh; keep the
-  // operator's place. Otherwise typing overwrites, as operators expect of an entry field.
   const Qt::FocusReason reason = event->reason();
-  if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) selectAll();
+  if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) {
+    // Coming back from another window or a menu is not entering the field afresh; keep the
+    // operator's place. But a field that got the focus while a window opened by the field
+    // before it was up (a lookup run on leaving it), or as its window opened, is entered now.
+    if (!entered_) {
+      entered_ = true;
+      enterAfresh();
+    }
+    return;
+  }
+  entered_ = true;
+  // A click puts the cursor where it was clicked.
+  if (reason != Qt::MouseFocusReason) enterAfresh();
 }
 
 void PictureEdit::focusOutEvent(QFocusEvent* event) {
@@ -381,11 +546,15 @@ void PictureEdit::focusOutEvent(QFocusEvent* event) {
   // Another window or a context menu taking the keyboard is not leaving the field: the operator
   // comes back to it as it was, and a check here could pop a message over a closing dialog.
   if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+  entered_ = false;
   // The owner's check may itself move the focus (a message box); that is not a second leave.
   if (leaving_) return;
   QWidget* next = QApplication::focusWidget();
-  if (next && (skipsValidation(next) || next == takingFocusBack_)) return;
-  if (leave()) return;
+  const bool passedThrough = next && (skipsValidation(next) || next == takingFocusBack_);
+  if (passedThrough || leave()) {
+    if (!hasFocus()) setCursorPosition(0);  // a field left shows the beginning of its text
+    return;
+  }
   const bool operatorMoved = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
                              reason == Qt::MouseFocusReason;
   if (operatorMoved && next && next->window() == window()) takeFocusBack();

@@ -9,6 +9,14 @@
 //                 group the thousands of what is shown
 //   "99/99/9999"  a date, day first
 //   "99:99:99"    a time of day
+//   "99-99-99"    any other run of 9s and separators: digits in the 9s, the separators fixed
+//
+// A field holds data of a fixed width (a table field, a code of so many characters), but the
+// blanks that fill it out are never in the operator's way: the field shows and edits its text
+// without them and hands it back filled to the width. Typing inserts where the cursor is (or,
+// after the Insert key, overwrites) as long as the text fits. A character the picture or the
+// code page refuses is not taken, with a beep; pasted text is taken character by character by
+// the same rule.
 //
 // The rules are free functions so they can be checked without a widget; PictureEdit only binds
 // them to Qt.
@@ -17,12 +25,15 @@
 #include <QLineEdit>
 #include <QString>
 #include <QTime>
+#include <QValidator>
 
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace blend {
+
+class Ui;
 
 enum class PictureKind {
   Text,       // no picture the station knows: anything goes
@@ -31,13 +42,15 @@ enum class PictureKind {
   Number,     // "999999.99", "999,999.99", "999.9", ...
   Date,       // "99/99/9999"
   Time,       // "99:99:99"
+  Pattern,    // "99-99-99": digits in fixed places between fixed separators
 };
 
 PictureKind pictureKind(const QString& picture);
 
 // Whether a field with this picture may hold the text while the operator is typing it. A number
-// may be incomplete ("-", "12.") but never has more digits than the picture has room for. Dates
-// and times are guarded by their input mask and take anything here.
+// may be incomplete ("-", "12.") but never has more digits than the picture has room for; its
+// sign only comes first and takes the place of an integer digit. Dates, times and patterns are
+// guarded by their input mask and take anything here.
 bool acceptsPictureText(const QString& picture, const QString& text);
 
 // ASCII letters to upper case; Thai and everything else unchanged (only ASCII has a case in the
@@ -79,17 +92,32 @@ class PictureEdit : public QLineEdit {
   static void setSkipsValidation(QWidget* widget, bool skips = true);
   static bool skipsValidation(const QWidget* widget);
 
+  // The Ui whose beep tells the operator a keystroke was refused; without one, the desktop's
+  // bell. The station sets its own once; a test sets the one it counts beeps on.
+  static void setRefusalUi(Ui* ui);
+
   explicit PictureEdit(const QString& picture, QWidget* parent = nullptr);
 
   QString picture() const { return picture_; }
   PictureKind kind() const { return kind_; }
 
-  // The text as shown, blanks of a date or time included.
+  // The width of the data the field holds, in characters (each one CP874 byte): typing stops
+  // there and value() is filled out to it. Pictures other than "@!" and none have their own.
+  int fieldWidth() const { return width_; }
+  void setFieldWidth(int width);
+
+  // The text at the field's width: blanks after a text, before a number (right-aligned as the
+  // picture shows it), the blanks of a date or time where they are.
   QString value() const;
   std::string bytes() const;  // value() in CP874
   void setBytes(const std::string& cp874);
+  // Shows a text as the program has it, without the picture's typing rules; trailing blanks of a
+  // text are not shown.
+  void setText(const QString& text);
 
-  // Asterisks (a number too wide for the picture) give the number last set.
+  // A number set and not typed over since is kept exactly, however the picture rounds it for
+  // the eye, so sums over several fields round once. Asterisks (a number too wide for the
+  // picture) give the number last set.
   double number() const;
   void setNumber(double value);
   QDate date() const;  // null for the empty or an impossible date
@@ -104,9 +132,14 @@ class PictureEdit : public QLineEdit {
   // date or time fails) and then the owner's; emits left() with the answer and returns it.
   bool leave();
 
-  // Types text as the operator would, starting afresh as on entering the field: each character
-  // goes through the keyboard's path, so what the picture refuses is refused here too.
+  // Types text as the operator would who entered the field with Tab: what the field held is
+  // selected (an empty one has nothing to select) and each character goes through the keyboard's
+  // path, so what the picture or the code page refuses is refused here too.
   void typeText(const QString& text);
+
+  // Typing over the character after the cursor instead of inserting; the Insert key toggles it.
+  bool overwriteMode() const { return overwrite_; }
+  void setOverwriteMode(bool overwrite) { overwrite_ = overwrite; }
 
  signals:
   void left(bool ok);
@@ -114,17 +147,34 @@ class PictureEdit : public QLineEdit {
  protected:
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
+  friend class PictureValidator;
+
   bool formatAndCheck();
   void takeFocusBack();
+  void enterAfresh();
+  int contentEnd() const;  // the position after the last character that is not a blank
+  bool fits(const QString& text) const;
+  QValidator::State validateTyping(QString& input, int& pos);
+  void refuse();
 
   QString picture_;
   PictureKind kind_;
+  int width_ = 0;
   double lastNumber_ = 0;
+  bool numberTyped_ = false;  // typed over since setNumber()
   std::function<bool()> valid_;
   bool leaving_ = false;
   bool focusBackPending_ = false;
+  bool entered_ = false;  // the focus came in as entering the field, not as a return to it
+  bool overwrite_ = false;
+  bool settingText_ = false;  // the program is showing a text: no typing rules
+  bool inKeyPress_ = false;
+  bool refused_ = false;  // a typed or pasted character was refused
+  QString accepted_;      // the text before the edit being checked
 
   // The field taking focus back after a failed check; the widget it takes focus from was only
   // passed through and is not checked.

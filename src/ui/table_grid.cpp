@@ -1,7 +1,10 @@
 #include "table_grid.h"
 
+#include <QEvent>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 #include <algorithm>
@@ -55,13 +58,39 @@ TableGrid::TableGrid(Workspace& tables, std::string alias, std::vector<GridColum
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setFocusPolicy(Qt::StrongFocus);
+  // Tab and Shift+Tab leave the grid for the dialog's other controls; the arrows move in it.
+  setTabKeyNavigation(false);
   setItemDelegate(new PlainCells(this));
   QPalette p = palette();
   p.setColor(QPalette::Base, colours_.back);
   setPalette(p);
   connect(this, &QTableWidget::cellClicked, this, [this](int row, int) { clickRow(row + 1); });
   connect(this, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { pickRow(row + 1); });
+  fitColumns();
   fitRows();
+}
+
+void TableGrid::fitColumns() {
+  // A column is as wide as its data wants and at least as wide as its heading in the font the
+  // header has now, so no heading is cut whatever font the station runs with.
+  const QFontMetrics metrics(horizontalHeader()->font());
+  const int margins =
+      2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, horizontalHeader()) + 8;
+  for (std::size_t c = 0; c < columns_.size(); ++c) {
+    const int heading = metrics.horizontalAdvance(columns_[c].heading) + margins;
+    setColumnWidth(static_cast<int>(c), std::max(columns_[c].width, heading));
+  }
+}
+
+int TableGrid::columnsWidth() const {
+  int width = 2 * frameWidth();
+  for (int c = 0; c < columnCount(); ++c) width += columnWidth(c);
+  return width;
+}
+
+void TableGrid::changeEvent(QEvent* event) {
+  QTableWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitColumns();
 }
 
 Table* TableGrid::table() const {
@@ -101,9 +130,22 @@ void TableGrid::refresh() {
   const std::uint32_t here = t->recNo();
   const bool onBlank = t->eof();
 
-  // Up to the cursor row's worth of records above the current one; fewer near the top.
+  // The cursor row's worth of records above the current one, and more where the records below
+  // it would leave the window part empty (a search that lands near the end shows the rows
+  // before the found one, not the found one alone on the top line); fewer near the top.
+  int wantAbove = cursorRow_ - 1;
+  if (!onBlank) {
+    int below = 0;
+    while (below < rows_ - 1) {
+      t->skip(1);
+      if (t->eof()) break;
+      ++below;
+    }
+    t->goTo(here);
+    wantAbove = std::max(wantAbove, rows_ - 1 - below);
+  }
   int above = 0;
-  while (above < cursorRow_ - 1) {
+  while (above < wantAbove) {
     t->skip(-1);
     if (t->bof()) break;
     ++above;

@@ -7,7 +7,8 @@
 // refresh, which keeps the cursor on the same row where the records allow. So another station's
 // changes show up at the next refresh, and a million-record table costs one screen of reads.
 //
-// Rows are numbered from 1, top to bottom.
+// Rows are numbered from 1, top to bottom. The window is kept full where the records allow: the
+// cursor row moves down when there are too few records below it to fill the rows under it.
 
 #include <QColor>
 #include <QTableWidget>
@@ -47,8 +48,9 @@ class TableGrid : public QTableWidget {
   // The number of record rows shown: fixed when set, otherwise what the height holds.
   int rows() const { return rows_; }
   void setFixedRows(int rows);
-  // The height that shows this many rows whole.
+  // The height that shows this many rows whole, and the width that shows every column whole.
   int heightFor(int rows) const;
+  int columnsWidth() const;
 
   int cursorRow() const { return cursorRow_; }
   void setCursorRow(int row);
@@ -67,11 +69,13 @@ class TableGrid : public QTableWidget {
   void picked();
 
  protected:
+  void changeEvent(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  void fitColumns();
   void fitRows();
   void paintRows(const std::vector<std::vector<QString>>& cells, const std::vector<QColor>& ink,
                  int shown);

@@ -1,5 +1,8 @@
 // The code-table browser driven the way an operator uses it, over real code tables.
+#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QTest>
 
 #include "data/table/access.h"
 #include "master/browser.h"
@@ -242,6 +245,84 @@ TEST_F(Browser, TheCodeTestLetsARecordKeepItsCodeAndRefusesAnothers) {
     EXPECT_FALSE(CODCHK(ctx, t, own, taken));
   }
   EXPECT_EQ(trimmed(t.field("CODE").text()), "D001") << "the table stays where it was";
+}
+
+TEST_F(Browser, TheKeyboardAloneReachesTheCodeFieldAndTheButtons) {
+  showDialogs = true;
+  browse(1, kCompanies, [&](Dialog& d) {
+    auto* grid = d.control<TableGrid>("grid");
+    ASSERT_EQ(focused(), grid);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(codeOnCursor(d), "C002");
+    QTest::keyClick(grid, Qt::Key_Tab);  // out of the grid to the code field
+    ASSERT_EQ(focused(), d.control("filter"));
+    QTest::keyClicks(focused(), "d");
+    QTest::keyClick(focused(), Qt::Key_Return);  // goes to the code, not picks the row
+    EXPECT_EQ(codeOnCursor(d), "D001");
+    EXPECT_EQ(focused(), grid);
+
+    QTest::keyClick(grid, Qt::Key_Backtab);  // back out, to the last button
+    ASSERT_EQ(focused(), d.control("bottom"));
+    QTest::keyClick(focused(), Qt::Key_Return);  // pressed, not taken as picking the row
+    EXPECT_EQ(codeOnCursor(d), "E001");
+    d.reject();
+  });
+}
+
+TEST_F(Browser, HeadingsAreNotCutInTheStationsLargeFont) {
+  makeTable("USERLIST", {{"ADMIN", "Administrator"}});
+  const QFont before = QApplication::font();
+  QFont large = before;  // the station sets its screen font for the whole application
+  large.setPixelSize(40);
+  QApplication::setFont(large);
+  browse(4, QStringLiteral("  ส่วนจัดการตารางรหัสผู้ใช้โปรแกรม"), [&](Dialog& d) {
+    auto* grid = d.control<TableGrid>("grid");
+    QHeaderView* header = grid->horizontalHeader();
+    for (int c = 0; c < 2; ++c) {
+      const QString heading = grid->horizontalHeaderItem(c)->text();
+      EXPECT_GT(header->sectionSize(c), header->fontMetrics().horizontalAdvance(heading))
+          << heading.toStdString();
+    }
+    d.reject();
+  });
+  QApplication::setFont(before);
+}
+
+TEST_F(Browser, AFoundRecordInAShortTableShowsWithEveryRowAboveIt) {
+  makeTable("UNIT", {{"BAG", "Bag of 50 kg"}, {"KG", "Kilogram"}, {"TON", "Tonne"}});
+  showDialogs = true;
+  const auto rowsShown = [](Dialog& d) {
+    auto* grid = d.control<TableGrid>("grid");
+    std::vector<std::string> rows;
+    for (int r = 0; r < grid->rows(); ++r)
+      if (!grid->item(r, 0)->text().trimmed().isEmpty())
+        rows.push_back(grid->item(r, 0)->text().trimmed().toStdString());
+    return rows;
+  };
+  const std::vector<std::string> all{"BAG", "KG", "TON"};
+  browse(6, QStringLiteral("  ส่วนจัดการตารางรหัสหน่วยนับ"), [&](Dialog& d) {
+    ASSERT_GE(d.control<TableGrid>("grid")->rows(), 3);
+    d.type("searchText", "tonne");
+    d.click("search");
+    EXPECT_EQ(codeOnCursor(d), "TON");
+    EXPECT_EQ(rowsShown(d), all);
+    d.type("filter", "k");
+    d.leave("filter");
+    EXPECT_EQ(codeOnCursor(d), "KG");
+    EXPECT_EQ(rowsShown(d), all);
+    d.reject();
+  });
+
+  // A lookup with a prefix of the last code opens on it with the rows above it.
+  DialogScript script;
+  script.showDialogs = true;
+  script.then(QStringLiteral("  ส่วนจัดการตารางรหัสหน่วยนับ"), [&](Dialog& d) {
+    EXPECT_EQ(codeOnCursor(d), "TON");
+    EXPECT_EQ(rowsShown(d), all);
+    d.reject();
+  });
+  POPCODE(
+      ctx, tables, BrowseMode::Lookup, 6, "T         ", [](const std::string&) {}, "WDATA");
 }
 
 }  // namespace

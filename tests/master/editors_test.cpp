@@ -1,5 +1,6 @@
 // The code-table editors, opened from the browser the way an operator does, over real tables.
 #include <QAbstractButton>
+#include <QTest>
 
 #include "master/browser.h"
 #include "master_fixture.h"
@@ -182,6 +183,70 @@ TEST_F(Editors, AUserNamedAnewKeepsPasswordAndRightsAndNoLink) {
   t.goTo(2);
   EXPECT_EQ(trimmed(t.field("NAME").text()), "Shift Operator");
   EXPECT_EQ(trimmed(t.field("TRUSTEE").text()), "1111");
+}
+
+// A click at the place between character `position` - 1 and `position` of a field.
+void clickAt(QWidget* widget, int position) {
+  auto* edit = qobject_cast<PictureEdit*>(widget);
+  ASSERT_TRUE(edit);
+  int x = 0;
+  while (x < edit->width() && edit->cursorPositionAt(QPoint(x, edit->height() / 2)) < position) ++x;
+  QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x + 1, edit->height() / 2));
+}
+void clickBlankPart(QWidget* edit) {
+  QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 6, edit->height() / 2));
+}
+
+TEST_F(Editors, TypedWithRealKeysAndClicksAndSavedWithEnterOnTheSaveButton) {
+  showDialogs = true;
+  more = [this](DialogScript& s) {
+    s.then("  แก้ไขข้อมูลรหัสบริษัท", [this](Dialog& e) {
+      EXPECT_EQ(focused(), e.control("code"));
+      EXPECT_EQ(e.control<PictureEdit>("code")->selectedText(), "D100") << "typing replaces it";
+      clickAt(e.control("code"), 1);  // mid-word: inserted there
+      QTest::keyClicks(focused(), "x");
+      clickBlankPart(e.control("name"));  // after "Delta", not in the blanks after it
+      EXPECT_EQ(focused(), e.control("name"));
+      typeKeys(focused(), QString::fromUtf8(" Caf\u00e9 ปุ๋ย"));  // é has no byte: refused
+      EXPECT_EQ(ui.beeps, 1);
+      e.control("save")->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(focused(), Qt::Key_Return);
+    });
+  };
+  browse(1, kCompanies, [&](Dialog& d) {
+    grid(d).clickRow(2);
+    d.click("edit");
+    d.closeBox();
+  });
+  const std::vector<std::string> expected{"B100|Bravo", "DX100|Delta Caf ปุ๋ย", "F100|Foxtrot"};
+  EXPECT_EQ(rowsOf("COMPANY"), expected);
+}
+
+TEST_F(Editors, AfterThePasswordDialogTheKeyboardIsBackOnTheUserEditor) {
+  showDialogs = true;
+  more = [this](DialogScript& s) {
+    s.then("  แก้ไขข้อมูลรหัสพนักงานใหม่", [](Dialog& e) {
+      e.control("password")->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(focused(), Qt::Key_Return);
+      QApplication::processEvents();
+      EXPECT_TRUE(e.isActiveWindow());
+      EXPECT_EQ(focused(), e.control("password"));
+      e.click("cancel");
+    });
+    s.then("  OPER - Operator", [this](Dialog& p) {
+      for (const char* name : {"old", "new", "again"}) {  // no password yet: any old one
+        p.control(name)->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(focused(), "4321");
+      }
+      ui.expectMessage("การเปลี่ยนรหัสใหม่เรียบร้อย");
+      p.click("save");
+    });
+  };
+  browse(4, kUsers, [&](Dialog& d) {
+    grid(d).clickRow(2);
+    d.click("edit");
+    d.closeBox();
+  });
 }
 
 }  // namespace

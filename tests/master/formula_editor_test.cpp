@@ -1,6 +1,9 @@
 // The formula editor opened from the formula browser, driven as an operator does it.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
+#include <QScreen>
+#include <QTest>
 
 #include "formula_settings.h"
 #include "master/browser.h"
@@ -241,6 +244,96 @@ TEST_F(FormulaEditor, MaterialsAreRawMaterialCodesPickedWithoutEditing) {
     EXPECT_EQ(tables.currentAlias(), "FORMULA");
     d.closeBox();
   });
+}
+
+TEST_F(FormulaEditor, TheTotalAfterTheCalculationRoundsOnceOverTheUnroundedQuantities) {
+  more = [this](DialogScript& s) {
+    s.then(kAdding, [this](Dialog& e) {
+      // With these batches the quantities rounded one by one add up to 1233.99 and 1005.01.
+      for (const char* batch : {"1234", "1005"}) {
+        e.type("capacity", batch);
+        e.click("calculate");
+        EXPECT_EQ(total(e), QStringLiteral("รวม = %1.00").arg(batch));
+      }
+      e.type("qty1", "202.01");  // typed over: the typed figure counts
+      e.leave("qty1");
+      EXPECT_EQ(total(e), "รวม = 1005.01");
+      e.click("cancel");
+    });
+  };
+  browse([&](Dialog& d) {
+    d.click("add");
+    d.closeBox();
+  });
+}
+
+TEST_F(FormulaEditor, KeysAsAnOperatorTypesThem) {
+  showDialogs = true;
+  more = [this](DialogScript& s) {
+    s.then(kEditing, [this](Dialog& e) {
+      // The whole dialog within the 800 x 600 screen of the tests, its buttons in sight.
+      const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+      EXPECT_TRUE(screen.contains(e.frameGeometry())) << "dialog off the screen";
+      for (const char* name : {"save", "cancel"}) {
+        QWidget* button = e.control(name);
+        EXPECT_TRUE(e.geometry().contains(QRect(button->mapToGlobal(QPoint()), button->size())))
+            << name;
+      }
+
+      // The N-P-K grade takes digits in its digit places only.
+      e.control("grade")->setFocus(Qt::TabFocusReason);
+      ui.beeps = 0;
+      QTest::keyClicks(focused(), "1a6b2c0d00");
+      EXPECT_EQ(e.text("grade"), "16-20-00");
+      EXPECT_EQ(ui.beeps, 4);
+
+      // A prefix of a material: the lookup opens over the editor and its pick goes into the
+      // slot; the digits typed next land in the quantity the Tab went to.
+      e.control("agg2")->setFocus(Qt::TabFocusReason);
+      QTest::keyClicks(focused(), "d");
+      QTest::keyClick(focused(), Qt::Key_Tab);
+      QApplication::processEvents();
+      EXPECT_EQ(e.text("agg2"), "DAP");
+      ASSERT_EQ(focused(), e.control("qty2"));
+      QTest::keyClicks(focused(), "250");
+      QTest::keyClick(focused(), Qt::Key_Tab);
+      EXPECT_EQ(e.text("qty2"), "250.00");
+      EXPECT_EQ(total(e), "รวม = 850.00");
+
+      // An unused slot ("-") is passed through without a lookup, by Tab and by a click.
+      e.control("agg6")->setFocus(Qt::TabFocusReason);
+      QTest::keyClicks(focused(), "-");
+      QTest::keyClick(focused(), Qt::Key_Tab);
+      EXPECT_EQ(focused(), e.control("qty6"));
+      e.control("agg7")->setFocus(Qt::TabFocusReason);
+      QTest::keyClicks(focused(), "-");
+      QTest::mouseClick(e.control("name"), Qt::LeftButton);
+      EXPECT_EQ(focused(), e.control("name"));
+      // Anything else typed there is still looked up; cancelled, the slot keeps the operator.
+      e.control("agg8")->setFocus(Qt::TabFocusReason);
+      QTest::keyClicks(focused(), "x");
+      QTest::keyClick(focused(), Qt::Key_Tab);
+      QApplication::processEvents();
+      EXPECT_EQ(focused(), e.control("agg8"));
+
+      e.control<PictureEdit>("agg8")->setBytes("-");
+      e.control("save")->setFocus(Qt::TabFocusReason);
+      QTest::keyClick(focused(), Qt::Key_Enter, Qt::KeypadModifier);
+    });
+    s.then(QStringLiteral("  ส่วนจัดการตารางรหัสวัตถุดิบ"), [](Dialog& b) {
+      EXPECT_TRUE(b.isActiveWindow());
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // the row it opened on
+    });
+    s.then(QStringLiteral("  ส่วนจัดการตารางรหัสวัตถุดิบ"), [](Dialog& b) { b.reject(); });
+  };
+  browse([&](Dialog& d) {
+    d.click("edit");
+    d.closeBox();
+  });
+  auto t = formula(1);
+  EXPECT_EQ(trimmed(t->field("AGG2").text()), "DAP");
+  EXPECT_EQ(t->field("QTY2").number(), 250);
+  EXPECT_EQ(trimmed(t->field("AGG6").text()), "-");
 }
 
 }  // namespace

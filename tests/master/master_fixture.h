@@ -3,6 +3,7 @@
 // context whose operator answers from a script, and a quick way to read a table back.
 
 #include <gtest/gtest.h>
+#include <QApplication>
 
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "support/scripted_errors.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
+#include "ui/picture_edit.h"
 
 namespace blend::test {
 
@@ -34,7 +36,9 @@ class MasterFixture : public ::testing::Test {
     settings.CTRUSTEE = std::string(42, '6');
     settings.CUSER = "ADMIN";
     tables.setKeyCompiler(expressionKeys(tables, errors));
+    PictureEdit::setRefusalUi(&ui);
   }
+  ~MasterFixture() override { PictureEdit::setRefusalUi(nullptr); }
 
   // A code table of the installation's layout holding these rows (its index is built by the
   // first open).
@@ -70,11 +74,17 @@ class MasterFixture : public ::testing::Test {
   // steps `more` adds.
   void browse(int tableNo, const QString& title, std::function<void(Dialog&)> act) {
     DialogScript script;
+    script.showDialogs = showDialogs;
     script.then(title, std::move(act));
     more(script);
     POPCODE(ctx, tables, BrowseMode::Menu, tableNo, "");
   }
   std::function<void(DialogScript&)> more = [](DialogScript&) {};
+  // The dialogs are shown and active while their steps act, for real keys and clicks (QTest).
+  bool showDialogs = false;
+
+  // The widget the keyboard goes to now.
+  static QWidget* focused() { return QApplication::focusWidget(); }
 
   static std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();

@@ -1,10 +1,29 @@
 #include "dialog_script.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QKeyEvent>
 
 namespace blend::test {
 
-DialogScript::DialogScript() : previous_(dialogDriver()) { setDialogDriver(this); }
+void typeKeys(QWidget* widget, const QString& text) {
+  for (const QChar c : text) {
+    const char16_t u = c.unicode();
+    int key = Qt::Key_unknown;
+    if (u >= u'a' && u <= u'z')
+      key = Qt::Key_A + (u - u'a');
+    else if (u >= 0x20 && u < 0x7f)
+      key = u;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &release);
+  }
+}
+
+DialogScript::DialogScript() : previous_(dialogDriver()) {
+  setDialogDriver(this);
+}
 
 DialogScript::~DialogScript() {
   setDialogDriver(previous_);
@@ -27,7 +46,13 @@ void DialogScript::drive(Dialog& dialog) {
   auto [title, act] = std::move(steps_.front());
   steps_.pop_front();
   EXPECT_EQ(title.toStdString(), dialog.windowTitle().toStdString());
+  if (showDialogs) {
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::processEvents();
+  }
   act(dialog);
+  if (showDialogs && dialog.isVisible()) dialog.hide();
 }
 
 }  // namespace blend::test

@@ -9,7 +9,14 @@
 
 #include "ui/dialog.h"
 
+class QWidget;
+
 namespace blend::test {
+
+// Keys as a keyboard sends them, one press and release per character, to the widget: ASCII with
+// its key code, any other character (Thai, accented letters) as the key's text alone, as a
+// keyboard layout delivers it. For text QTest::keyClicks cannot send.
+void typeKeys(QWidget* widget, const QString& text);
 
 class DialogScript : public DialogDriver {
  public:
@@ -22,6 +29,12 @@ class DialogScript : public DialogDriver {
   void drive(Dialog& dialog) override;
 
   int opened = 0;  // dialogs driven so far
+
+  // Each dialog is shown on the (offscreen) screen and made the active window before its step
+  // acts, so real key and mouse events (QTest) reach it the way they reach a person's, and
+  // hidden after it; as with a person, the event loop runs between the step's keys when the
+  // step calls QApplication::processEvents().
+  bool showDialogs = false;
 
  private:
   std::deque<std::pair<QString, std::function<void(Dialog&)>>> steps_;

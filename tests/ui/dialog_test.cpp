@@ -1,9 +1,14 @@
 #include "ui/dialog.h"
 
-#include <QLabel>
-#include <QPushButton>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTest>
 
 #include <fstream>
 
@@ -30,8 +35,9 @@ struct CodeDialog {
       ++saves;
       dialog.accept();
     });
-    dialog.addButton("cancel", "&ยกเลิก", QRect(100, 90, 80, 30), [this] { dialog.reject(); },
-                     ButtonRole::Cancel);
+    dialog.addButton(
+        "cancel", "&ยกเลิก", QRect(100, 90, 80, 30), [this] { dialog.reject(); },
+        ButtonRole::Cancel);
   }
 };
 
@@ -96,6 +102,91 @@ TEST(Pictures, MissingOnesLeaveTheirAreaEmptyOrFallBackToText) {
   PictureButton present(".\\library\\print.bmp", "พิมพ์", "สั่งพิมพ์");
   EXPECT_TRUE(present.hasPicture());
   EXPECT_EQ(present.iconSize(), QSize(40, 40));
+}
+
+TEST(Keys, EnterOnAFocusedButtonPressesIt) {
+  for (const bool keypad : {false, true}) {
+    Dialog dialog("  ปุ่ม");
+    int pictures = 0;
+    int pushes = 0;
+    int defaults = 0;
+    PictureButton* picture = dialog.addPictureButton("picture", ".\\library\\none.bmp", "บันทึก",
+                                                     QRect(10, 10, 44, 44), [&] { ++pictures; });
+    QPushButton* push = dialog.addButton("push", "คำนวณ", QRect(60, 10, 80, 30), [&] { ++pushes; });
+    dialog.addButton(
+        "ok", "ตกลง", QRect(150, 10, 80, 30), [&] { ++defaults; }, ButtonRole::Default);
+    dialog.show();
+    dialog.activateWindow();
+    QApplication::processEvents();
+    const auto enter = [&](QWidget* focused) {
+      focused->setFocus(Qt::TabFocusReason);
+      if (keypad)
+        QTest::keyClick(focused, Qt::Key_Enter, Qt::KeypadModifier);
+      else
+        QTest::keyClick(focused, Qt::Key_Return);
+    };
+    enter(picture);
+    enter(push);
+    EXPECT_EQ(pictures, 1) << keypad;
+    EXPECT_EQ(pushes, 1) << keypad;
+    EXPECT_EQ(defaults, 0) << "the focused button, not the dialog's default";
+  }
+}
+
+TEST(Focus, GoesBackToTheDialogAndControlThatOpenedANestedDialog) {
+  Dialog outer("  นอก");
+  QPushButton* open = outer.addButton("open", "เปิด", QRect(10, 50, 80, 30), [&] {
+    Dialog inner("  ใน", &outer);
+    inner.addButton("close", "ปิด", QRect(10, 10, 80, 30), [&] { inner.accept(); });
+    inner.exec();
+  });
+  test::DialogScript script;
+  script.showDialogs = true;
+  script.then("  นอก", [&](Dialog& d) {
+    EXPECT_TRUE(d.isActiveWindow());
+    open->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(open, Qt::Key_Space);  // the nested dialog comes and goes
+    QApplication::processEvents();
+    EXPECT_TRUE(d.isActiveWindow());
+    EXPECT_EQ(QApplication::focusWidget(), open);
+    d.reject();
+  });
+  script.then("  ใน", [&](Dialog& d) {
+    EXPECT_TRUE(d.isActiveWindow());
+    QTest::keyClick(d.control("close"), Qt::Key_Return);
+  });
+  outer.exec();
+  EXPECT_EQ(script.opened, 2);
+}
+
+TEST(Fit, ADialogTallerThanTheScreenScrollsWithItsButtonsInSight) {
+  Dialog dialog("  ยาว");
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  for (int i = 0; i < 40; ++i)
+    layout->addWidget(dialog.addEdit(QStringLiteral("f%1").arg(i), "@!", QRect(), 10));
+  QPushButton* save = dialog.addButton("save", "บันทึก", QRect(), [&] { dialog.accept(); });
+  layout->addLayout(centredRow({save}));
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  ASSERT_GT(layout->totalSizeHint().height(), screen.height()) << "the case needs a tall dialog";
+
+  test::DialogScript script;
+  script.showDialogs = true;
+  script.then("  ยาว", [&](Dialog& d) {
+    EXPECT_LE(d.frameGeometry().height(), screen.height());
+    EXPECT_TRUE(screen.contains(d.geometry()));
+    // The button is below the scrolled fields, inside the dialog and on the screen.
+    EXPECT_EQ(save->parentWidget(), &d);
+    const QRect button(save->mapToGlobal(QPoint(0, 0)), save->size());
+    EXPECT_TRUE(d.geometry().contains(button));
+    // The fields scroll.
+    auto* scroll = d.findChild<QScrollArea*>();
+    ASSERT_TRUE(scroll);
+    EXPECT_TRUE(scroll->isAncestorOf(d.control("f39")));
+    EXPECT_TRUE(d.type("f39", "end"));
+    EXPECT_TRUE(d.click("save"));
+  });
+  EXPECT_EQ(dialog.exec(), QDialog::Accepted);
 }
 
 TEST(Codec, ConvertsAtTheScreenBoundary) {

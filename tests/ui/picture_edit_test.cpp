@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include "support/dialog_script.h"
+#include "support/scripted_ui.h"
 
 #include <memory>
 #include <vector>
@@ -81,17 +85,17 @@ TEST(PictureEdit, TypingKeepsOnlyWhatThePictureAllows) {
   for (const TypingCase& c : cases) {
     PictureEdit edit(c.picture);
     edit.typeText(c.typed);
-    EXPECT_EQ(edit.value(), QString(c.kept)) << c.picture << " typed " << c.typed;
+    EXPECT_EQ(edit.value().trimmed(), QString(c.kept)) << c.picture << " typed " << c.typed;
   }
 }
 
-TEST(PictureEdit, PastedTextIsHeldToThePictureToo) {
+TEST(PictureEdit, PastedTextIsTakenCharacterByCharacterAsIfTyped) {
   PictureEdit edit("999.9");
   edit.setText("12");
   edit.end(false);
   edit.insert("3x");
-  edit.insert(".25");
-  EXPECT_EQ(edit.value(), "12");
+  edit.insert(".25");  // one decimal place
+  EXPECT_EQ(edit.text(), "123.2");
 }
 
 TEST(PictureEdit, UpperCasesLettersOnlyAndLeavesThaiAlone) {
@@ -99,7 +103,7 @@ TEST(PictureEdit, UpperCasesLettersOnlyAndLeavesThaiAlone) {
   edit.typeText(u8"ab ปุ๋ยเคมี z9");
   EXPECT_EQ(edit.value(), QString::fromUtf8(u8"AB ปุ๋ยเคมี Z9"));
 
-  edit.setMaxLength(4);
+  edit.setFieldWidth(4);
   edit.typeText(u8"กขab1");
   EXPECT_EQ(edit.value(), QString::fromUtf8(u8"กขAB"));
   // Thai characters are one byte each in the data.
@@ -194,7 +198,7 @@ TEST(PictureEdit, TypingOverwritesWhatTheFieldHeldAndLeaveFormats) {
   edit.setNumber(0);
   EXPECT_EQ(edit.value(), "     0.00");
   edit.typeText("12.5");
-  EXPECT_EQ(edit.value(), "12.5");
+  EXPECT_EQ(edit.text(), "12.5");
   EXPECT_TRUE(edit.leave());
   EXPECT_EQ(edit.value(), "    12.50");
   EXPECT_DOUBLE_EQ(edit.number(), 12.5);
@@ -225,7 +229,7 @@ TEST(PictureEdit, DigitFieldsKeepTheirTextAndTakeCounts) {
 
   PictureEdit count("999");
   count.setNumber(7);
-  EXPECT_EQ(count.value(), "7");
+  EXPECT_EQ(count.value(), "7  ");
   EXPECT_DOUBLE_EQ(count.number(), 7);
   count.setNumber(1000);
   EXPECT_EQ(count.value(), "***");
@@ -273,7 +277,7 @@ class FocusTest : public ::testing::Test {
     layout->addWidget(second = new PictureEdit("999"));
     layout->addWidget(cancel = new QPushButton("Cancel"));
     PictureEdit::setSkipsValidation(cancel);
-    first->setValid([this] { return first->value() != "0"; });
+    first->setValid([this] { return first->value().trimmed() != "0"; });
     QObject::connect(first, &PictureEdit::left, [this](bool) { ++firstLeft; });
     QObject::connect(second, &PictureEdit::left, [this](bool) { ++secondLeft; });
     window.show();
@@ -336,6 +340,148 @@ TEST_F(FocusTest, AnotherWindowTakingTheKeyboardIsNotLeavingTheField) {
   EXPECT_FALSE(first->hasFocus());
   EXPECT_EQ(firstLeft, 0);
   EXPECT_EQ(QApplication::activeWindow(), &other);
+}
+
+// Typing into fields of a shown window with real keys and clicks, beeps counted.
+class Typing : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    PictureEdit::setRefusalUi(&ui);
+    layout = new QVBoxLayout(&window);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+  }
+  void TearDown() override { PictureEdit::setRefusalUi(nullptr); }
+
+  PictureEdit* field(const QString& picture, int width = 0) {
+    auto* edit = new PictureEdit(picture);
+    edit->setFieldWidth(width);
+    layout->addWidget(edit);
+    edit->show();
+    QApplication::processEvents();
+    return edit;
+  }
+  // A click at the place between character `position` - 1 and `position`.
+  static void clickAt(PictureEdit* edit, int position) {
+    int x = 0;
+    while (x < edit->width() && edit->cursorPositionAt(QPoint(x, edit->height() / 2)) < position)
+      ++x;
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(x + 1, edit->height() / 2));
+  }
+  static void clickBlankPart(PictureEdit* edit) {
+    QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(edit->width() - 8, edit->height() / 2));
+  }
+
+  test::ScriptedUi ui;
+  QWidget window;
+  QVBoxLayout* layout = nullptr;
+};
+
+TEST_F(Typing, AClickIntoTheBlanksLandsAfterTheTextAndTypingGoesWhereTheCursorIs) {
+  PictureEdit* name = field("", 20);
+  PictureEdit* other = field("", 5);
+  name->setMinimumWidth(300);
+  name->setBytes("GOLDEN FIELD        ");  // as stored: filled out to the width
+  EXPECT_EQ(name->text(), "GOLDEN FIELD");
+
+  clickBlankPart(name);
+  EXPECT_TRUE(name->hasFocus());
+  EXPECT_EQ(name->cursorPosition(), 12);
+  QTest::keyClicks(name, " CO");
+  EXPECT_EQ(name->bytes(), "GOLDEN FIELD CO     ");
+
+  clickAt(name, 6);  // mid-word: inserted there
+  QTest::keyClicks(name, "S");
+  EXPECT_EQ(name->text(), "GOLDENS FIELD CO");
+
+  QTest::keyClick(name, Qt::Key_Insert);  // overwriting from here on
+  QTest::keyClicks(name, "-");
+  EXPECT_EQ(name->text(), "GOLDENS-FIELD CO");
+  QTest::keyClick(name, Qt::Key_Insert);
+
+  other->setBytes("ABCDE");  // full: a sixth character does not fit
+  clickBlankPart(other);
+  QTest::keyClicks(other, "F");
+  EXPECT_EQ(other->text(), "ABCDE");
+  EXPECT_EQ(ui.beeps, 1);
+
+  // The field left shows the beginning of its text, whatever the cursor was at.
+  name->setFixedWidth(60);
+  name->setFocus();
+  name->end(false);
+  other->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(name->cursorPosition(), 0);
+}
+
+TEST_F(Typing, AnEmptyFieldEnteredShowsACursorNotASelection) {
+  PictureEdit* empty = field("@!", 10);
+  PictureEdit* full = field("@!", 10);
+  PictureEdit* date = field("99/99/9999");
+  full->setBytes("ABC       ");
+  for (PictureEdit* edit : {empty, date}) {
+    edit->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(edit->hasSelectedText());
+    EXPECT_EQ(edit->cursorPosition(), 0);
+  }
+  full->setFocus(Qt::TabFocusReason);
+  EXPECT_EQ(full->selectedText(), "ABC");  // typing replaces it
+}
+
+struct RefusalCase {
+  const char* picture;
+  const char* typed;  // UTF-8
+  const char* kept;   // UTF-8
+  int beeps;
+};
+
+TEST_F(Typing, RefusedCharactersBeepAndAreNotStored) {
+  const RefusalCase cases[] = {
+      {"@!", "caf\u00e9", "CAF", 1},  // no byte for é in code page 874
+      {"", "a\u00dfb", "ab", 1},      // nor for ß
+      {"", "ปุ๋ย", "ปุ๋ย", 0},
+      {"99-99-99", "1a5x1b5c15", "15-15-15", 4},
+      {"999.9", "-12x.3.", "-12.3", 2},
+      {"999.9", "1-2", "12", 1},  // the sign only in front
+      {"999", "-7", "7", 1},      // and not at all in a count
+  };
+  for (const RefusalCase& c : cases) {
+    PictureEdit* edit = field(c.picture, 10);
+    ui.beeps = 0;
+    edit->setFocus(Qt::TabFocusReason);
+    test::typeKeys(edit, QString::fromUtf8(c.typed));
+    EXPECT_EQ(edit->value().trimmed(), QString::fromUtf8(c.kept)) << c.picture << " " << c.typed;
+    EXPECT_EQ(ui.beeps, c.beeps) << c.picture << " " << c.typed;
+
+    // The dialog driver types through the same path.
+    ui.beeps = 0;
+    edit->typeText(QString::fromUtf8(c.typed));
+    EXPECT_EQ(edit->value().trimmed(), QString::fromUtf8(c.kept)) << c.picture << " " << c.typed;
+    EXPECT_EQ(ui.beeps, c.beeps) << c.picture << " " << c.typed;
+  }
+}
+
+TEST_F(Typing, PastedTextIsFilteredTheSameWay) {
+  PictureEdit* edit = field("@!", 6);
+  edit->setFocus(Qt::TabFocusReason);
+  edit->insert(QString::fromUtf8("néße abcdef"));
+  EXPECT_EQ(edit->text(), "NE ABC");
+  EXPECT_EQ(ui.beeps, 1);
+  EXPECT_EQ(edit->bytes(), "NE ABC");
+
+  edit->selectAll();
+  edit->insert(QString::fromUtf8("é"));  // nothing to put in place of the selection: it stays
+  EXPECT_EQ(edit->text(), "NE ABC");
+}
+
+TEST(PictureEdit, ANumberSetKeepsItsExactValueUntilTypedOver) {
+  PictureEdit edit("999999.99");
+  edit.setNumber(248.034);
+  EXPECT_EQ(edit.text(), "248.03");
+  EXPECT_TRUE(edit.leave());
+  EXPECT_DOUBLE_EQ(edit.number(), 248.034) << "leaving without typing keeps it";
+  edit.typeText("248.03");
+  EXPECT_DOUBLE_EQ(edit.number(), 248.03);
 }
 
 }  // namespace

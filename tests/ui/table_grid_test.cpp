@@ -81,12 +81,17 @@ TEST_F(Grid, ATableMovedElsewhereShowsAroundItsNewRecord) {
   EXPECT_EQ(shown(), "K01..K10 @K03");
   EXPECT_EQ(grid->cursorRow(), 3);
 
-  ASSERT_TRUE(table->seek("K24"));  // near the end: fewer records below
+  ASSERT_TRUE(table->seek("K24"));  // near the end: the records above fill the window
   grid->setCursorRow(5);
   grid->refresh();
-  EXPECT_EQ(shown(), "K20..K25 @K24");
-  EXPECT_FALSE(grid->clickRow(8)) << "below the last record there is nothing to click";
+  EXPECT_EQ(shown(), "K16..K25 @K24");
+  EXPECT_EQ(grid->cursorRow(), 9);
+
+  grid->setFixedRows(30);  // more rows than records: every record shows, the cursor stays on K24
+  EXPECT_EQ(shown(), "K01..K25 @K24");
+  EXPECT_FALSE(grid->clickRow(27)) << "below the last record there is nothing to click";
   EXPECT_EQ(current(), "K24");
+  grid->setFixedRows(10);
 
   table->seek("ZZ");  // the blank record: shown as an empty cursor row after the last
   grid->setCursorRow(4);
