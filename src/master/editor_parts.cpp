@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "browser.h"
 #include "data/table/dbf_header.h"
 #include "data/table/dbf_table.h"
 #include "ui/dialog.h"
@@ -20,6 +21,16 @@ bool standOnEditedRecord(Context& ctx, Table& table, bool adding) {
   if (!table.eof()) return true;
   ctx.ui.message("ไม่มีข้อมูลในตารางรหัส !", "  ส่วนแก้ไขข้อมูลในตารางรหัส");
   return false;
+}
+
+bool saveEdited(Context& ctx, Workspace& tables, bool adding, const AssignFields& assign,
+                TableGrid& grid, std::string_view codeExpression) {
+  const bool saved = adding ? writeAppend(ctx, tables, assign) : writeUpdate(ctx, tables, assign);
+  if (!saved)
+    ctx.ui.message("ไม่สามารถบันทึกได้ !", "  ส่วนแก้ไขข้อมูลในตารางรหัส", MessageKind::Warning);
+  else if (adding)
+    BROWADJ(grid, codeExpression, "");
+  return saved;
 }
 
 QString numberPicture(const Field& field) {

@@ -149,11 +149,7 @@ void editRecord(Context& ctx, Workspace& tables, TableGrid& grid, bool adding,
       }
       if (form.blankLink) record.setField("LINK", Value(std::string(" ")));
     };
-    if (adding) {
-      if (writeAppend(ctx, tables, assign)) BROWADJ(grid, form.codeExpression, "");
-    } else {
-      writeUpdate(ctx, tables, assign);
-    }
+    saveEdited(ctx, tables, adding, assign, grid, form.codeExpression);
   } else {
     t.goTo(remembered);
   }

@@ -355,11 +355,7 @@ void CEDIT03(Context& ctx, Workspace& tables, TableGrid& grid, bool adding) {
   tables.select(formulas);
   if (saved && !trim(dialog.code()).empty()) {
     const auto assign = [&](Table& t) { dialog.assign(t); };
-    if (adding) {
-      if (writeAppend(ctx, tables, assign)) BROWADJ(grid, "FORMULA->code", "");
-    } else {
-      writeUpdate(ctx, tables, assign);
-    }
+    saveEdited(ctx, tables, adding, assign, grid, "FORMULA->code");
   } else {
     formulas.goTo(remembered);
   }

@@ -2,7 +2,9 @@
 #include <QAbstractButton>
 #include <QTest>
 
+#include "data/table/access.h"
 #include "master/browser.h"
+#include "master/editor_parts.h"
 #include "master_fixture.h"
 #include "ui/dialog.h"
 #include "ui/picture_edit.h"
@@ -247,6 +249,22 @@ TEST_F(Editors, AfterThePasswordDialogTheKeyboardIsBackOnTheUserEditor) {
     d.click("edit");
     d.closeBox();
   });
+}
+
+// A save the table does not take (here a cost too wide for its field, reported as an error) is
+// told to the operator, and nothing of it is written.
+TEST_F(Editors, ASaveTheTableRefusesIsToldAndWritesNothing) {
+  makeTable("RAWMAT", {{"UREA", "Urea"}});
+  ASSERT_TRUE(OPEN(ctx, tables, settings.CDRV1, "RAWMAT", "code", false, "RAWMAT", "RAWMAT"));
+  TableGrid grid(tables, "RAWMAT", {{"CODE", 100, [](Table& t) { return QString::fromStdString(t.field("CODE").text()); }}});
+  errors.expect("Data width error: COST");
+  ui.expectMessage("ไม่สามารถบันทึกได้ !", "  ส่วนแก้ไขข้อมูลในตารางรหัส");
+  EXPECT_FALSE(saveEdited(ctx, tables, false, [](Table& t) {
+    t.setField("NAME", Value(std::string("Changed")));
+    t.setField("COST", Value(Number{123456789, 2}));
+  }, grid, "RAWMAT->code"));
+  tables.closeAll();
+  EXPECT_EQ(rowsOf("RAWMAT"), (std::vector<std::string>{"UREA|Urea"}));
 }
 
 }  // namespace

@@ -890,6 +890,7 @@ Value Table::field(std::string_view name) const {
 bool Table::setField(std::string_view name, const Value& value) {
   const int i = fieldIndex(name);
   if (i < 0) {
+    ++refusals_;
     if (requireOpen("write"))
       raiseTableError(errors_, {errc::kNoVariable, 0, "Field does not exist: " + std::string(name),
                                 path_, "write"});
