@@ -35,9 +35,9 @@ std::string twoDigits(int n) {
   return std::string{static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
 }
 
-// Digits only, all of them; -1 otherwise.
+// Digits only, all of them, and few enough to be a day, month or year; -1 otherwise.
 int digitsValue(std::string_view text) {
-  if (text.empty()) return -1;
+  if (text.empty() || text.size() > 9) return -1;
   int value = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return -1;

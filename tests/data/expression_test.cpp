@@ -92,6 +92,7 @@ TEST_F(Expressions, ComparisonsOfTextArePrefixComparisons) {
       {"'AB' # 'AB'", false},    {"'B' $ 'ABC'", true},    {"'' $ 'ABC'", false},
       {"'abc' $ 'ABC'", false},  {"1 = 1.0", true},        {"2 < 10", true},
       {"CTOD('') < CTOD('01/01/1970')", true},             {".F. < .T.", true},
+      {"EMPTY(CTOD('01/01/7440737095516150'))", true},  // no year, and no overflow on the way
       {"NIL = NIL", true},       {"'\xA1' > 'z'", true},  // bytes compare unsigned
   };
   for (const auto& c : cases) EXPECT_EQ(logical(c.source), c.result) << c.source;
