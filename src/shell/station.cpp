@@ -4,6 +4,8 @@
 
 #include "data/table/expression_keys.h"
 #include "ui/fonts.h"
+#include "ui/qt_thai.h"
+#include "ui/standard_dialogs.h"
 
 namespace blend {
 
@@ -15,6 +17,8 @@ Station::Station(std::optional<std::string> iniArgument)
       tables(*errors) {
   installThaiFontSubstitutions();
   QApplication::setFont(makeFont(settings.OFONT0));
+  installQtThai();
+  fitStandardDialogs();
   tables.setKeyCompiler(expressionKeys(tables, *errors, &names));
 }
 
