@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -31,13 +32,27 @@ class ScreenFit : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    // Polished before it is first sized and shown: what is done here counts for both.
-    if (event->type() == QEvent::Polish && isStandardDialog(watched)) {
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Polish || type == QEvent::Resize) && isStandardDialog(watched)) {
       auto* dialog = static_cast<QWidget*>(watched);
-      if (dialog->isWindow() && !dialog->property(kFitted).toBool()) {
-        dialog->setProperty(kFitted, true);
-        const QScreen* screen = dialog->screen();
-        if (screen) fitToScreen(*dialog, screen->availableGeometry().height());
+      const QScreen* screen = dialog->screen();
+      if (dialog->isWindow() && screen) {
+        const QRect available = screen->availableGeometry();
+        // Polished before it is first sized and shown: what is done here counts for both.
+        if (type == QEvent::Polish && !dialog->property(kFitted).toBool()) {
+          dialog->setProperty(kFitted, true);
+          fitToScreen(*dialog, available.height());
+        }
+        // A dialog that grows while open (the print dialog's options) grows right and down,
+        // past the edge of a small screen: it moves back as far as it needs.
+        if (type == QEvent::Resize && dialog->isVisible()) {
+          const QRect frame = dialog->frameGeometry();
+          const int x = std::max(available.left(),
+                                 std::min(frame.left(), available.right() + 1 - frame.width()));
+          const int y = std::max(available.top(),
+                                 std::min(frame.top(), available.bottom() + 1 - frame.height()));
+          if (QPoint(x, y) != frame.topLeft()) dialog->move(x, y);
+        }
       }
     }
     return QObject::eventFilter(watched, event);
@@ -50,20 +65,13 @@ class ScreenFit : public QObject {
 }  // namespace
 
 void fitStandardDialogs() {
-  // Point sizes, not the screen font's pixel size: the page preview of the printer properties
-  // scales its font by points and complains about a font that has none.
-  QFont reduced = reducedFont(QApplication::font());
-  if (reduced.pixelSize() > 0) {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-    reduced.setPointSizeF(reduced.pixelSize() * 72.0 / dpi);
-  }
+  const QFont reduced = reducedFont(QApplication::font());
   // Each of these is a window of its own and its children take the font from it. Message
   // boxes keep the full size: they are read from a distance.
   for (const char* dialog : {"QPrintDialog", "QPrintPropertiesDialog", "QPageSetupDialog",
                              "QPrintPreviewDialog", "QFileDialog"})
     QApplication::setFont(reduced, dialog);
-  static ScreenFit* fit = nullptr;
+  static QPointer<ScreenFit> fit;  // gone with the application
   if (!fit) {
     fit = new ScreenFit(qApp);
     qApp->installEventFilter(fit);

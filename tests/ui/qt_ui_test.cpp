@@ -177,6 +177,8 @@ TEST(StandardDialogs, ThePrinterSetUpAndWhatItOpensSpeakThai) {
   QPrinter printer;
   QPrintDialog dialog(&printer);
   dialog.show();
+  for (QPushButton* b : dialog.findChildren<QPushButton*>())  // the options below, opened
+    if (b->text().endsWith(">>")) QTest::mouseClick(b, Qt::LeftButton);
   EXPECT_EQ(untranslated(shownTexts(dialog)), "");
   auto* printers = dialog.findChild<QComboBox*>("printers");
   ASSERT_NE(printers, nullptr);
@@ -241,6 +243,15 @@ TEST(StandardDialogs, ThePrinterPropertiesKeepTheirButtonsOnAScreenTooSmallForTh
   });
   QTest::mouseClick(dialog.findChild<QPushButton*>("properties"), Qt::LeftButton);
   EXPECT_TRUE(properties.acted);
+
+  // Opening the options makes the dialog taller; it stays on the screen.
+  for (QPushButton* b : dialog.findChildren<QPushButton*>())
+    if (b->text().endsWith(">>")) QTest::mouseClick(b, Qt::LeftButton);
+  ASSERT_LE(dialog.frameGeometry().height(), screen.height());
+  EXPECT_TRUE(screen.contains(dialog.frameGeometry()))
+      << dialog.frameGeometry().x() << "," << dialog.frameGeometry().y() << " "
+      << dialog.frameGeometry().width() << "x" << dialog.frameGeometry().height() << " on "
+      << screen.width() << "x" << screen.height();
   dialog.reject();
   QApplication::setFont(before);
 }

@@ -8,7 +8,8 @@
 //   users.png      the user browser, password.png the password dialog of the demo
 //                  administrator, message.png the message after the password was saved
 //   error.png      the runtime error dialog for an alias that is not open
-//   printer.png    the printer set-up dialog, printer-properties.png its properties window
+//   printer.png    the printer set-up dialog, printer-options.png with its options open,
+//                  printer-properties.png its properties window
 //
 // Each window is really shown and painted; the picture is taken of the whole screen once the
 // window system has drawn it (the window's title is printed beside the picture's name), then the
@@ -137,9 +138,21 @@ ErrorDialogContent aliasError() {
   return content;
 }
 
+// The printer properties' page preview derives its font from the screen font's point size,
+// which a font set in pixels does not have; Qt then warns on every paint of the preview. The
+// preview draws all the same, so that one warning is not passed on; everything else is.
+void dropPreviewFontWarning(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+  if (type == QtWarningMsg &&
+      message.startsWith(QLatin1String("QFont::setPointSizeF: Point size <= 0")))
+    return;
+  std::fputs(qPrintable(qFormatLogMessage(type, context, message) + '\n'), stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  qInstallMessageHandler(dropPreviewFontWarning);
   QApplication app(argc, argv);
   if (argc < 2) {
     std::fputs("usage: blendshots OUTPUT_DIR [MAIN.INI]\n", stderr);
@@ -230,6 +243,9 @@ int main(int argc, char** argv) {
   QPrintDialog printDialog(&printer, &window);
   printDialog.setWindowTitle(QStringLiteral("  ตั้งค่าเครื่องพิมพ์"));
   photos.thenStandard(QStringLiteral("printer"), [&](QWidget& dialog) {
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())  // the options below
+      if (b->text().endsWith(QLatin1String(">>"))) b->click();
+    photos.snap(dialog, QStringLiteral("printer-options"));
     photos.thenStandard(QStringLiteral("printer-properties"), pressEscape);
     if (auto* properties = dialog.findChild<QPushButton*>(QStringLiteral("properties")))
       properties->click();
