@@ -122,6 +122,7 @@ TEST(MessageBox, GivesTheFocusBackToTheControlOfTheWindowThatAsked) {
   layout->addWidget(first);
   layout->addWidget(second);
   dialog.show();
+  dialog.activateWindow();  // without a window manager nobody else does
   ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
   QtUi ui;
   for (const bool question : {false, true}) {
