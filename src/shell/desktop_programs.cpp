@@ -10,10 +10,10 @@ QStringList desktopProgramCandidates(DesktopProgram which) {
   return {which == DesktopProgram::Calculator ? "calc.exe" : "notepad.exe"};
 #else
   if (which == DesktopProgram::Calculator)
-    return {"gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-qt",
-            "qalculate-gtk", "xcalc"};
-  return {"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad", "pluma", "xed",
-          "featherpad", "leafpad", "geany", "xedit"};
+    return {"gnome-calculator", "kcalc",         "galculator", "mate-calc",
+            "qalculate-qt",     "qalculate-gtk", "xcalc"};
+  return {"gnome-text-editor", "gedit",   "kate",  "kwrite", "mousepad", "pluma", "xed",
+          "featherpad",        "leafpad", "geany", "xedit"};
 #endif
 }
 
@@ -30,11 +30,11 @@ namespace {
 void start(DesktopProgram which, const QStringList& arguments, Ui& ui,
            const QStringList& searchPaths) {
   const bool calculator = which == DesktopProgram::Calculator;
-  const char* title = calculator ? "  เครื่องคิดเลข" : "  Text editor";
+  const char* title = calculator ? "  เครื่องคิดเลข" : "  โปรแกรมแก้ไขข้อความ";
   const std::optional<QString> program = findDesktopProgram(which, searchPaths);
   if (!program) {
     ui.message(calculator ? "ไม่พบโปรแกรมเครื่องคิดเลขในเครื่องนี้\nกรุณาติดตั้งโปรแกรมเครื่องคิดเลขของระบบ"
-                          : "ไม่พบโปรแกรมแก้ไขข้อความ (Text editor) ในเครื่องนี้\n"
+                          : "ไม่พบโปรแกรมแก้ไขข้อความในเครื่องนี้\n"
                             "กรุณาติดตั้งโปรแกรมแก้ไขข้อความของระบบ",
                title, MessageKind::Warning);
     return;

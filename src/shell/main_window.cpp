@@ -11,9 +11,10 @@
 #include "exit_dialog.h"
 #include "main_layout.h"
 #include "status_bar.h"
+#include "ui/fonts.h"
 #include "ui/picture.h"
-#include "ui/picture_button.h"
 #include "ui/text.h"
+#include "ui/toolbar_button.h"
 
 namespace blend {
 namespace {
@@ -35,11 +36,6 @@ QLabel* colouredLabel(QWidget* parent, const QString& text, QColor fg, QColor bg
   palette.setColor(QPalette::WindowText, fg);
   label->setPalette(palette);
   return label;
-}
-
-QFont reducedFont(QFont font) {
-  if (font.pixelSize() > 0) font.setPixelSize(std::max(12, font.pixelSize() * 2 / 3));
-  return font;
 }
 
 }  // namespace
@@ -70,7 +66,8 @@ QIcon stationIcon() {
 
 MainWindow::MainWindow(Context& context, Commands& commands, QWidget* parent)
     : QMainWindow(parent), context_(context), commands_(commands) {
-  setWindowTitle(QStringLiteral("  โปรแกรมควบคุมการผสม สำหรับ ") + fromCp874(context.settings.CHLINE));
+  setWindowTitle(QStringLiteral("  โปรแกรมควบคุมการผสม สำหรับ ") +
+                 fromCp874(context.settings.CHLINE));
   setWindowIcon(stationIcon());
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, colorOf(context.settings.CCOLOR));
@@ -100,9 +97,8 @@ QMenuBar* MainWindow::BUILDMENU() {
   const auto addCommand = [this](QWidget* where, const MenuEntry& e) {
     auto* action = new QAction(QString::fromUtf8(e.caption), where);
     action->setStatusTip(QString::fromUtf8(e.status));
-    connect(action, &QAction::triggered, this, [this, command = e.command] {
-      commands_.run(command);
-    });
+    connect(action, &QAction::triggered, this,
+            [this, command = e.command] { commands_.run(command); });
     where->addAction(action);
   };
   for (const MenuEntry& e : menuTable()) {
@@ -138,20 +134,20 @@ QMenuBar* MainWindow::BUILDMENU() {
 }
 
 void MainWindow::buildToolbar() {
-  auto* toolbar = addToolBar(QStringLiteral("toolbar"));
+  auto* toolbar = addToolBar(QStringLiteral("แถบเครื่องมือ"));
   toolbar->setObjectName("toolbar");
   toolbar->setMovable(false);
   toolbar->setFloatable(false);
+  // The toolbar is always there: no right-click menu offers to hide it.
+  toolbar->toggleViewAction()->setVisible(false);
   int n = 0;
   for (const ToolEntry& e : toolbarTable()) {
     toolbar->addSeparator();  // the group gap before every button
-    auto* button = new PictureButton(e.picture, QString::fromUtf8(e.tooltip),
-                                      QString::fromUtf8(e.status), toolbar);
+    auto* button = new ToolbarButton(e.picture, QString::fromUtf8(e.tooltip),
+                                     QString::fromUtf8(e.status), toolbar);
     button->setObjectName(QString("tool%1").arg(++n));
-    button->setFixedSize(48, 48);
-    connect(button, &QToolButton::clicked, this, [this, command = e.command] {
-      commands_.run(command);
-    });
+    connect(button, &QToolButton::clicked, this,
+            [this, command = e.command] { commands_.run(command); });
     toolbar->addWidget(button);
   }
 }

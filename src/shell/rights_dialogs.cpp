@@ -75,10 +75,11 @@ QHBoxLayout* saveCancelRow(Dialog& dialog, std::function<void()> onSave) {
   return centredRow({save, cancel});
 }
 
-// The password dialog's messages: all alerts, each announced by a short tone.
-void alert(Context& context, std::string_view text) {
+// The password dialog's messages, each announced by a short tone: the refusals are alerts, the
+// news that the password was changed is information (nothing went wrong).
+void tell(Context& context, std::string_view text, MessageKind kind = MessageKind::Warning) {
   context.ui.beep(900, 55);
-  context.ui.message(text, kPasswordTitle, MessageKind::Warning);
+  context.ui.message(text, kPasswordTitle, kind);
 }
 
 }  // namespace
@@ -169,6 +170,9 @@ void PASSUSER(Context& context, Workspace& tables, QWidget* parent) {
         dialog.addEdit(QString::fromLatin1(name), QStringLiteral("@!"), QRect(), kPasswordLength);
     field->setEchoMode(QLineEdit::Password);
     field->setValid([field] { return !trim(field->bytes()).empty(); });
+    // The "&" of the caption marks the field's accelerator; without a buddy the label would
+    // show it as a character.
+    label->setBuddy(field);
     form->addRow(label, field);
     fields.push_back(field);
   }
@@ -180,14 +184,14 @@ void PASSUSER(Context& context, Workspace& tables, QWidget* parent) {
     if (!leaveInTurn(fields)) return;
     const std::string typedNew = padPassword(fresh->bytes());
     if (typedNew != padPassword(again->bytes())) {
-      alert(context, "การทวนรหัสใหม่ไม่ถูกต้อง");
+      tell(context, "การทวนรหัสใหม่ไม่ถูกต้อง");
       again->setFocus();
       return;
     }
     // Six blanks are a password never set: the first one is set without knowing an old one.
     const std::string stored = users.field("PASS_W").text();
     if (!trim(stored).empty() && decipherPassword(stored) != padPassword(old->bytes())) {
-      alert(context, "ระบุรหัสเดิมไม่ถูกต้อง");
+      tell(context, "ระบุรหัสเดิมไม่ถูกต้อง");
       old->setFocus();
       return;
     }
@@ -195,7 +199,7 @@ void PASSUSER(Context& context, Workspace& tables, QWidget* parent) {
     if (!writeUpdate(context, tables,
                      [&](Table& t) { t.setField("PASS_W", Value(encipherPassword(typedNew))); }))
       return;  // reported; what was typed stays for another try
-    alert(context, "การเปลี่ยนรหัสใหม่เรียบร้อย");
+    tell(context, "การเปลี่ยนรหัสใหม่เรียบร้อย", MessageKind::Info);
     dialog.accept();
   });
 

@@ -5,6 +5,8 @@
 #include "data/table/expression_keys.h"
 #include "ui/fonts.h"
 #include "ui/picture_edit.h"
+#include "ui/qt_thai.h"
+#include "ui/standard_dialogs.h"
 
 namespace blend {
 
@@ -17,6 +19,8 @@ Station::Station(std::optional<std::string> iniArgument)
   PictureEdit::setRefusalUi(&ui);
   installThaiFontSubstitutions();
   QApplication::setFont(makeFont(settings.OFONT0));
+  installQtThai();
+  fitStandardDialogs();
   tables.setKeyCompiler(expressionKeys(tables, *errors, &names));
 }
 

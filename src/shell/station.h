@@ -1,7 +1,8 @@
 #pragma once
 // What a station process holds for its whole life, made in the order that matters: the error
-// handler first (so nothing after it fails unseen), then MAIN.INI, the screen fonts, the context
-// every operation takes, the named values stored expressions read, and the open tables.
+// handler first (so nothing after it fails unseen), then MAIN.INI, the screen fonts with Qt's own
+// texts in Thai, the context every operation takes, the named values stored expressions read,
+// and the open tables.
 //
 // Needs a QApplication; the program and the tools that act as a station make one each.
 

@@ -3,6 +3,8 @@
 // keys. Menu and toolbar messages replace the default message while an entry is pointed at.
 
 #include <QStatusBar>
+#include <utility>
+#include <vector>
 
 class QLabel;
 
@@ -15,7 +17,14 @@ class StationStatusBar : public QStatusBar {
 
   void refresh();  // clock, date and keys; a timer calls it every second
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
+  QLabel* panel(const QString& sample);
+  void fitPanels();
+
+  std::vector<std::pair<QLabel*, QString>> panels_;  // each with the widest text it shows
   QLabel* clock_;
   QLabel* date_;
   QLabel* caps_;

@@ -34,9 +34,14 @@ QFont makeFont(const FontSpec& described) {
   if (described.width > 0) {
     const double natural = QFontMetricsF(font).averageCharWidth();
     if (natural > 0)
-      font.setStretch(std::clamp(static_cast<int>(std::lround(100 * described.width / natural)), 1,
-                                 4000));
+      font.setStretch(
+          std::clamp(static_cast<int>(std::lround(100 * described.width / natural)), 1, 4000));
   }
+  return font;
+}
+
+QFont reducedFont(QFont font) {
+  if (font.pixelSize() > 0) font.setPixelSize(std::max(12, font.pixelSize() * 2 / 3));
   return font;
 }
 

@@ -18,4 +18,8 @@ void installThaiFontSubstitutions();
 // height in pixels, a positive one the cell height; a width of 0 keeps the face's own).
 QFont makeFont(const FontSpec& described);
 
+// The font at two thirds of its pixel size (12 pixels at the least), for text that must fit
+// beside the large screen font: the main window's menu and status bar, Qt's standard dialogs.
+QFont reducedFont(QFont font);
+
 }  // namespace blend

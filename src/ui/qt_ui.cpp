@@ -3,8 +3,11 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "qt_thai.h"
 #include "text.h"
 
 namespace blend {
@@ -36,23 +39,49 @@ class QtWaitWindow : public WaitWindow {
   QLabel window_;
 };
 
+// The window a message box is about: the active one, or while none is (the window system has
+// not yet given the focus back after another window closed) the modal dialog that runs.
+QWidget* opener() {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  return QApplication::activeModalWidget();
+}
+
+// Shows the box over the window that asked and hands the focus back to that window, to the
+// control that had it, when the box closes: the window system does not, so the operator would
+// otherwise go on typing into nothing.
+QAbstractButton* ask(QMessageBox& box, QWidget* from) {
+  const QPointer<QWidget> window = from;
+  const QPointer<QWidget> control = from ? from->focusWidget() : nullptr;
+  box.exec();
+  if (window && window->isVisible()) {
+    window->activateWindow();
+    if (control && control->isVisible()) control->setFocus(Qt::ActiveWindowFocusReason);
+  }
+  return box.clickedButton();
+}
+
 }  // namespace
 
 void QtUi::message(std::string_view text, std::string_view title, MessageKind kind) {
   const auto icon = kind == MessageKind::Stop      ? QMessageBox::Critical
                     : kind == MessageKind::Warning ? QMessageBox::Warning
                                                    : QMessageBox::Information;
-  QMessageBox box(icon, fromUtf8(title), fromUtf8(text), QMessageBox::Ok,
-                  QApplication::activeWindow());
-  box.exec();
+  QWidget* from = opener();
+  QMessageBox box(icon, fromUtf8(title), fromUtf8(text), QMessageBox::NoButton, from);
+  box.addButton(kThaiOk, QMessageBox::AcceptRole);
+  ask(box, from);
 }
 
 bool QtUi::yesNo(std::string_view text, std::string_view title) {
-  QMessageBox box(QMessageBox::Question, fromUtf8(title), fromUtf8(text),
-                  QMessageBox::Yes | QMessageBox::No, QApplication::activeWindow());
-  box.setDefaultButton(QMessageBox::No);
-  box.setEscapeButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
+  QWidget* from = opener();
+  QMessageBox box(QMessageBox::Question, fromUtf8(title), fromUtf8(text), QMessageBox::NoButton,
+                  from);
+  QPushButton* yes = box.addButton(kThaiYes, QMessageBox::YesRole);
+  QPushButton* no = box.addButton(kThaiNo, QMessageBox::NoRole);
+  // No unless the operator says otherwise: Enter, Escape and the close box all answer No.
+  box.setDefaultButton(no);
+  box.setEscapeButton(no);
+  return ask(box, from) == yes;
 }
 
 void QtUi::beep(int, int) {

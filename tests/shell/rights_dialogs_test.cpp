@@ -1,6 +1,7 @@
 // The user editor's rights and password dialogs and the service-code dialog, driven the way a
 // person uses them, against a real USERLIST.
 #include <gtest/gtest.h>
+#include <QLabel>
 
 #include "data/cp874.h"
 #include "data/layouts.h"
@@ -32,6 +33,15 @@ const std::string kAdminRights =
     "9123456012345X"
     "0123456789ABCDEF012345665432";
 const std::string kNewbieRights(42, '1');
+
+// The scripted Ui, keeping the kind of every message as well.
+struct KindsUi : test::ScriptedUi {
+  void message(std::string_view text, std::string_view title, MessageKind kind) override {
+    kinds.push_back(kind);
+    ScriptedUi::message(text, title, kind);
+  }
+  std::vector<MessageKind> kinds;
+};
 
 class UserEditor : public ::testing::Test {
  protected:
@@ -76,7 +86,7 @@ class UserEditor : public ::testing::Test {
 
   test::TempDir dir;
   Settings settings;
-  test::ScriptedUi ui;
+  KindsUi ui;
   test::ManualClock clock;
   test::ScriptedErrors errors;
   Context context{settings, ui, clock, errors};
@@ -167,6 +177,13 @@ TEST_F(UserEditor, APasswordChangeIsRefusedUntilBothChecksPassThenWritten) {
   editUser(kAdmin);
   test::DialogScript script;
   script.then(kPasswordOfAdmin, [&](Dialog& d) {
+    // The captions' "&" marks each field's accelerator: with the field as buddy the label shows
+    // it underlined rather than as a character.
+    for (const char* field : {"old", "new", "again"}) {
+      auto* label = d.control<QLabel>(QString::fromLatin1(field) + "Label");
+      EXPECT_TRUE(label->text().contains('&')) << field;
+      EXPECT_EQ(label->buddy(), d.control(field)) << field;
+    }
     d.type("old", "secret");
     d.type("new", "abc");
     d.type("again", "abd");
@@ -189,6 +206,8 @@ TEST_F(UserEditor, APasswordChangeIsRefusedUntilBothChecksPassThenWritten) {
   PASSUSER(context, tables);
 
   EXPECT_EQ(ui.beeps, 3) << "a tone before each of the three messages";
+  EXPECT_EQ(ui.kinds, (std::vector{MessageKind::Warning, MessageKind::Warning, MessageKind::Info}))
+      << "the refusals are alerts, the change done is information";
   EXPECT_EQ(stored(kAdmin, "PASS_W"), encipherPassword("ABC   "));
   EXPECT_FALSE(USERCHK(context, tables, "ADMIN", "SECRET"));
   EXPECT_TRUE(USERCHK(context, tables, "admin", "abc"));

@@ -1,9 +1,10 @@
+#include <gtest/gtest.h>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include <fstream>
 
@@ -14,6 +15,7 @@
 #include "shell/exit_dialog.h"
 #include "shell/main_layout.h"
 #include "shell/main_window.h"
+#include "shell/menu_table.h"
 #include "support/dialog_script.h"
 #include "support/scripted_errors.h"
 #include "support/scripted_ui.h"
@@ -94,10 +96,10 @@ TEST_F(StationFixture, ToolbarButtonsRunTheirCommandsAndShowTextWithoutPictures)
   Commands commands(context);
   MainWindow window(context, commands);
   std::vector<Command> ran;
-  const Command order[] = {Command::Production,  Command::InterLink, Command::IoTest,
-                           Command::Reports,     Command::Maintenance, Command::DateTime,
-                           Command::Variables,   Command::Calculator, Command::PrinterSetup,
-                           Command::TextEditor,  Command::Exit};
+  const Command order[] = {Command::Production, Command::InterLink,   Command::IoTest,
+                           Command::Reports,    Command::Maintenance, Command::DateTime,
+                           Command::Variables,  Command::Calculator,  Command::PrinterSetup,
+                           Command::TextEditor, Command::Exit};
   for (Command c : order) commands.setHandler(c, [&ran, c] { ran.push_back(c); });
   commands.setAutoUpload([] {});
   for (int i = 1; i <= 11; ++i) {
@@ -107,6 +109,38 @@ TEST_F(StationFixture, ToolbarButtonsRunTheirCommandsAndShowTextWithoutPictures)
     button->click();
   }
   EXPECT_EQ(ran, std::vector<Command>(std::begin(order), std::end(order)));
+}
+
+TEST_F(StationFixture, ToolbarButtonsAreRaised48PixelButtonsShowingTheirPicturesUnscaled) {
+  // Every toolbar picture 48 x 48 as blendpics draws them, with a blue square low on the left.
+  fs::create_directories("library");
+  QImage picture(48, 48, QImage::Format_RGB32);
+  picture.fill(QColor(240, 240, 240));
+  for (int y = 30; y < 44; ++y)
+    for (int x = 4; x < 18; ++x) picture.setPixel(x, y, qRgb(0, 0, 200));
+  for (const ToolEntry& e : toolbarTable()) {
+    const std::string name = fs::path(std::string(e.picture).substr(10)).string();  // ".\library\"
+    ASSERT_TRUE(picture.save(QString::fromStdString("library/" + name), "BMP")) << name;
+  }
+  Commands commands(context);
+  MainWindow window(context, commands);
+  window.show();
+  const auto lightness = [](const QImage& face, int x, int y) {
+    return QColor(face.pixel(x, y)).lightness();
+  };
+  for (int i = 1; i <= 11; ++i) {
+    SCOPED_TRACE(i);
+    auto* button = window.findChild<QToolButton*>(QString("tool%1").arg(i));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->size(), QSize(48, 48));
+    const QImage face = button->grab().toImage();
+    EXPECT_EQ(face.pixel(10, 37), qRgb(0, 0, 200)) << "the picture is shown at its own size";
+    EXPECT_GT(lightness(face, 0, 24), lightness(face, 47, 24)) << "raised: lit from the top left";
+    button->setDown(true);
+    const QImage pressed = button->grab().toImage();
+    EXPECT_LT(lightness(pressed, 0, 24), lightness(pressed, 47, 24)) << "held down: sunken";
+    button->setDown(false);
+  }
 }
 
 TEST_F(StationFixture, RefusedRightsStopTheEntryButNotTheAutomaticUpload) {
@@ -131,8 +165,8 @@ TEST_F(StationFixture, RefusedRightsStopTheEntryButNotTheAutomaticUpload) {
   EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}, {10, 3}}));
 
   // Entries without a guard work for a user with no rights at all.
-  for (Command c : {Command::IoTest, Command::InterLink, Command::PrinterSetup,
-                    Command::TextEditor, Command::Calculator, Command::Exit})
+  for (Command c : {Command::IoTest, Command::InterLink, Command::PrinterSetup, Command::TextEditor,
+                    Command::Calculator, Command::Exit})
     commands.run(c);
   EXPECT_EQ(opened, 6);
   EXPECT_EQ(asked.size(), 3u);
@@ -165,7 +199,8 @@ TEST_F(StationFixture, DesktopProgramsAreFoundOrTheUserIsTold) {
   fs::create_directories("bin");
   EXPECT_FALSE(findDesktopProgram(DesktopProgram::Calculator, {"bin"}));
   ui.expectMessage("ไม่พบโปรแกรมเครื่องคิดเลข");
-  startDesktopProgram(DesktopProgram::Calculator, ui, {QString::fromStdString((dir / "bin").string())});
+  startDesktopProgram(DesktopProgram::Calculator, ui,
+                      {QString::fromStdString((dir / "bin").string())});
 
   const fs::path fake = dir / "bin" / "mousepad";
   std::ofstream(fake) << "#!/bin/sh\n";

@@ -1,5 +1,6 @@
-// Toolbar icons. Each draws in a 40 x 40 space (beginIcon) on the button-face grey, with one
-// dominant colour of its own so the buttons can be told apart at a glance.
+// Toolbar icons. Each draws in a 40 x 40 design space (beginIcon), scaled to the picture's size,
+// on the button-face grey, with one dominant colour of its own so the buttons can be told apart
+// at a glance.
 #include <QPainterPath>
 #include <QPolygonF>
 #include <cmath>

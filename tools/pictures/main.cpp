@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "drawings.h"
+#include "shapes.h"
 
 namespace {
 
@@ -18,27 +19,32 @@ struct Picture {
   const char* fileName;  // the station looks names up case-insensitively, but keep them as is
   QSize size;
   void (*draw)(QPainter&, const QSize&);
+  int border = 0;  // a plain button-face edge around the drawing, on every side
 };
 
-// To add a picture: write its drawing function (icons.cpp for a 40 x 40 toolbar button,
-// buttons.cpp for a dialog button), declare it in drawings.h and add a row here.
+// To add a picture: write its drawing function (icons.cpp for a toolbar button, buttons.cpp for
+// a dialog button), declare it in drawings.h and add a row here. A toolbar picture is the whole
+// face of its 48 x 48 button, whose raised edge is drawn over the picture's border; a dialog
+// picture sits inside the button's own frame.
+constexpr QSize kTool(48, 48);
+constexpr int kToolBorder = 3;
 constexpr QSize kButton(40, 40);
 // clang-format off
 const Picture kPictures[] = {
     {"MAIN.BMP",     {720, 480}, pics::drawMain},
     {"welcome.bmp",  {300, 200}, pics::drawWelcome},
     {"goodbye.bmp",  {175, 125}, pics::drawGoodbye},
-    {"Process.bmp",  kButton,    pics::drawProcess},
-    {"Internet.bmp", kButton,    pics::drawInternet},
-    {"Control.bmp",  kButton,    pics::drawControl},
-    {"Report.bmp",   kButton,    pics::drawReport},
-    {"index.bmp",    kButton,    pics::drawIndex},
-    {"clock.bmp",    kButton,    pics::drawClock},
-    {"varia.bmp",    kButton,    pics::drawVaria},
-    {"Calc.bmp",     kButton,    pics::drawCalc},
-    {"printer.bmp",  kButton,    pics::drawPrinter},
-    {"note.bmp",     kButton,    pics::drawNote},
-    {"exit.bmp",     kButton,    pics::drawExit},
+    {"Process.bmp",  kTool,      pics::drawProcess, kToolBorder},
+    {"Internet.bmp", kTool,      pics::drawInternet, kToolBorder},
+    {"Control.bmp",  kTool,      pics::drawControl, kToolBorder},
+    {"Report.bmp",   kTool,      pics::drawReport, kToolBorder},
+    {"index.bmp",    kTool,      pics::drawIndex, kToolBorder},
+    {"clock.bmp",    kTool,      pics::drawClock, kToolBorder},
+    {"varia.bmp",    kTool,      pics::drawVaria, kToolBorder},
+    {"Calc.bmp",     kTool,      pics::drawCalc, kToolBorder},
+    {"printer.bmp",  kTool,      pics::drawPrinter, kToolBorder},
+    {"note.bmp",     kTool,      pics::drawNote, kToolBorder},
+    {"exit.bmp",     kTool,      pics::drawExit, kToolBorder},
     {"PopSeek.bmp",  kButton,    pics::drawPopSeek},
     {"PopOk.bmp",    kButton,    pics::drawPopOk},
     {"PopAdd.bmp",   kButton,    pics::drawPopAdd},
@@ -56,11 +62,12 @@ const Picture kPictures[] = {
 QImage render(const Picture& picture) {
   // RGB32 has no alpha to lose, so what we see while drawing is what the BMP holds.
   QImage image(picture.size, QImage::Format_RGB32);
-  image.fill(Qt::white);
+  image.fill(picture.border > 0 ? pics::ink::buttonFace : QColor(Qt::white));
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
-  picture.draw(p, picture.size);
+  p.translate(picture.border, picture.border);
+  picture.draw(p, picture.size - 2 * QSize(picture.border, picture.border));
   p.end();
   return image;
 }

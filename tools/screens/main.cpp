@@ -1,13 +1,29 @@
 // blendshots OUTPUT_DIR [MAIN.INI]: run from an installation's folder on an X display, it logs in
-// as the demo administrator and photographs the login, the company browser, the company editor
-// and the formula editor, each as the operator would see it, into OUTPUT_DIR/login.png,
-// browser.png, editor.png and formula.png.
+// as the demo administrator and photographs what the operator sees, into OUTPUT_DIR:
+//   login.png      the login
+//   main.png       the main window with its menu, toolbar, banner and picture
+//   browser.png    the company browser (one row marked), question.png its "mark" question
+//   editor.png     the company editor
+//   formula.png    the formula editor
+//   users.png      the user browser, password.png the password dialog of the demo
+//                  administrator, message.png the message after the password was saved
+//   error.png      the runtime error dialog for an alias that is not open
+//   printer.png    the printer set-up dialog, printer-options.png with its options open,
+//                  printer-properties.png its properties window
 //
-// Each dialog is really shown and painted; a dialog driver takes the picture of the whole screen
-// once the window system has drawn it, then does what the operator would do next.
+// Each window is really shown and painted; the picture is taken of the whole screen once the
+// window system has drawn it (the window's title is printed beside the picture's name), then the
+// photographer does what the operator would do next. The
+// station's own dialogs are handed over by the dialog driver; Qt's message boxes and standard
+// dialogs run their own event loop, so a timer waits for them to come up.
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QMessageBox>
 #include <QPixmap>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -17,18 +33,18 @@
 #include <string>
 
 #include "data/context.h"
-#include "data/expr/named_values.h"
-#include "data/rights.h"
-#include "data/settings.h"
-#include "data/table/expression_keys.h"
 #include "data/table/workspace.h"
 #include "master/browser.h"
+#include "master/code_tables.h"
+#include "shell/commands.h"
+#include "shell/error_dialog.h"
+#include "shell/error_log.h"
 #include "shell/login_dialog.h"
+#include "shell/main_window.h"
 #include "shell/station.h"
 #include "ui/dialog.h"
-#include "ui/fonts.h"
-#include "ui/qt_ui.h"
 #include "ui/table_grid.h"
+#include "ui/text.h"
 
 namespace {
 
@@ -57,12 +73,29 @@ class Photographer : public DialogDriver {
     dialog.hide();
   }
 
+  // The next window that is none of the station's dialogs (a message box, a standard dialog)
+  // is photographed once it is up, then `act` answers it.
+  void thenStandard(QString picture, std::function<void(QWidget&)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [this, timer, picture, act] {
+      QWidget* window = QApplication::activeModalWidget();
+      if (!window || qobject_cast<Dialog*>(window) || !window->isVisible()) return;
+      timer->stop();
+      timer->deleteLater();
+      snap(*window, picture);
+      act(*window);
+    });
+    timer->start();
+  }
+
   // The whole screen once the window system has drawn what changed.
   void snap(QWidget& window, const QString& picture) {
     settle();
     const QString path = QDir(dir_).filePath(picture + QStringLiteral(".png"));
+    // With no window manager on the virtual screen no title bar shows: the title is printed.
     if (window.screen()->grabWindow(0).save(path))
-      std::printf("%s\n", qPrintable(path));
+      std::printf("%s  \"%s\"\n", qPrintable(path), qPrintable(window.windowTitle()));
     else
       std::fprintf(stderr, "blendshots: cannot write %s\n", qPrintable(path));
   }
@@ -79,9 +112,47 @@ class Photographer : public DialogDriver {
   std::vector<std::pair<QString, std::function<void(Dialog&)>>> steps_;
 };
 
+// What the operator's Escape key does to a message box.
+void pressEscape(QWidget& window) {
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QApplication::sendEvent(&window, &press);
+}
+
+// An error as the table layer raises it for an alias that is not open, with the call lines of
+// this very place.
+ErrorDialogContent aliasError() {
+  ErrorRecord error;
+  error.genCode = errc::kNoAlias;
+  error.subsystem = "BASE";
+  error.subCode = 1002;
+  error.description = "Alias does not exist";
+  error.operation = "WDATA";
+  error.canRetry = true;
+  error.canDefault = true;
+  ErrorDialogContent content;
+  content.descriptionLine = fromCp874(errorDescriptionLine(error));
+  for (const StackLevel& level : captureStack({"blend::captureStack"}, 12))
+    content.callLines << fromCp874(stackCallLine(level));
+  content.canRetry = error.canRetry;
+  content.canDefault = error.canDefault;
+  return content;
+}
+
+// The printer properties' page preview derives its font from the screen font's point size,
+// which a font set in pixels does not have; Qt then warns on every paint of the preview. The
+// preview draws all the same, so that one warning is not passed on; everything else is.
+void dropPreviewFontWarning(QtMsgType type, const QMessageLogContext& context,
+                            const QString& message) {
+  if (type == QtWarningMsg &&
+      message.startsWith(QLatin1String("QFont::setPointSizeF: Point size <= 0")))
+    return;
+  std::fputs(qPrintable(qFormatLogMessage(type, context, message) + '\n'), stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  qInstallMessageHandler(dropPreviewFontWarning);
   QApplication app(argc, argv);
   if (argc < 2) {
     std::fputs("usage: blendshots OUTPUT_DIR [MAIN.INI]\n", stderr);
@@ -105,6 +176,14 @@ int main(int argc, char** argv) {
     std::fputs("blendshots: the demo administrator could not log in\n", stderr);
     return 1;
   }
+
+  // The main window as the station shows it, full screen; every dialog below opens over it.
+  Commands commands(context);
+  MainWindow window(context, commands);
+  if (QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
+  window.showMaximized();
+  photos.snap(window, QStringLiteral("main"));
+
   // The browser with one row marked, to show its colour; the mark comes off again after.
   const auto setMark = [&](TableGrid& grid, int row, bool marked) {
     grid.clickRow(row);
@@ -119,12 +198,15 @@ int main(int argc, char** argv) {
     setMark(grid, 2, true);
     grid.clickRow(3);
     photos.snap(d, QStringLiteral("browser"));
+    // The question before a mark, answered No with Escape: nothing is marked.
+    photos.thenStandard(QStringLiteral("question"), pressEscape);
+    d.click("mark");
     d.click("edit");
     setMark(grid, 2, false);
     d.closeBox();
   });
   photos.then(QStringLiteral("editor"), [](Dialog& d) { d.click("cancel"); });
-  POPCODE(context, tables, BrowseMode::Menu, 1, "");
+  POPCODE(context, tables, BrowseMode::Menu, kCompanyTable, "", {}, {}, true, &window);
 
   // The formula editor on the first formula.
   photos.then(QString(), [](Dialog& d) {
@@ -132,7 +214,45 @@ int main(int argc, char** argv) {
     d.closeBox();
   });
   photos.then(QStringLiteral("formula"), [](Dialog& d) { d.click("cancel"); });
-  POPCODE(context, tables, BrowseMode::Menu, 3, "");
+  POPCODE(context, tables, BrowseMode::Menu, kFormulaTable, "", {}, {}, true, &window);
+
+  // The user browser, the administrator's editor and its password dialog; the password is saved
+  // as it was (ADMIN), so the demo's login stays.
+  photos.then(QStringLiteral("users"), [](Dialog& d) {
+    d.control<TableGrid>("grid")->clickRow(0);
+    d.click("edit");
+    d.closeBox();
+  });
+  photos.then(QString(), [](Dialog& d) {
+    d.click("password");
+    d.click("cancel");
+  });
+  photos.then(QStringLiteral("password"), [&](Dialog& d) {
+    for (const char* field : {"old", "new", "again"}) d.type(field, QStringLiteral("ADMIN"));
+    photos.thenStandard(QStringLiteral("message"), pressEscape);
+    d.click("save");
+  });
+  POPCODE(context, tables, BrowseMode::Menu, kUserTable, "", {}, {}, true, &window);
+
+  // The runtime error dialog, left with Default (the operation gives up).
+  photos.then(QStringLiteral("error"), [](Dialog& d) { d.click("default"); });
+  showErrorDialog(aliasError(), {}, &window);
+
+  // The printer set-up dialog and the properties window it opens.
+  QPrinter printer;
+  QPrintDialog printDialog(&printer, &window);
+  printDialog.setWindowTitle(QStringLiteral("  ตั้งค่าเครื่องพิมพ์"));
+  photos.thenStandard(QStringLiteral("printer"), [&](QWidget& dialog) {
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())  // the options below
+      if (b->text().endsWith(QLatin1String(">>"))) b->click();
+    photos.snap(dialog, QStringLiteral("printer-options"));
+    photos.thenStandard(QStringLiteral("printer-properties"), pressEscape);
+    if (auto* properties = dialog.findChild<QPushButton*>(QStringLiteral("properties")))
+      properties->click();
+    pressEscape(dialog);
+  });
+  printDialog.exec();
+
   setDialogDriver(nullptr);
   return 0;
 }
