@@ -66,12 +66,16 @@ void wireDesktopCommands(Commands& commands, Context& context, MainWindow& windo
 }
 
 void wireCodeTables(Commands& commands, Context& context, Workspace& tables, MainWindow& window) {
-  const std::pair<Command, int> browsers[] = {
+  struct Browser {
+    Command command;
+    int table;
+  };
+  const Browser browsers[] = {
       {Command::BrowseCompany, kCompanyTable}, {Command::BrowseRawMat, kRawMatTable},
       {Command::BrowseFormula, kFormulaTable}, {Command::BrowseUsers, kUserTable},
       {Command::BrowseReports, kReportTable},  {Command::BrowseUnit, kUnitTable}};
-  for (const auto& [command, tableNo] : browsers) {
-    commands.setHandler(command, [&, tableNo] {
+  for (const Browser& browser : browsers) {
+    commands.setHandler(browser.command, [&, tableNo = browser.table] {
       POPCODE(context, tables, BrowseMode::Menu, tableNo, "", {}, {}, true, &window);
     });
   }
