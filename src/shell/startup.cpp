@@ -4,6 +4,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -90,6 +91,11 @@ int runStation(int argc, char** argv) {
   std::optional<std::string> argument;
   if (argc > 1) argument = argv[1];
   Station station(argument);
+  // A MAIN.INI that is there but cannot be read is not run on defaults (which the next save
+  // would write over the real values): the operator is told and the station ends.
+  if (station.settings.configProblem)
+    std::fprintf(stderr, "blendctl: %s\n", configProblemText(station.settings).c_str());
+  if (!settingsLoaded(station.settings, station.ui)) return 1;
   Context& context = station.context;
   Workspace& tables = station.tables;
   StationErrorHandler* errors = station.errors.get();
