@@ -559,13 +559,13 @@ TEST_F(StationErrors, UncaughtExceptionWritesTheLogAndEndsWithCode1) {
   // that threw where the compiler ends the program before unwinding (GCC), the noexcept lambda
   // the exception could not leave where the compiler unwinds to it first (Clang). The test's own
   // level follows either way.
-  const std::string test = "StationErrors_UncaughtExceptionWritesTheLogAndEndsWithCode1_Test::";
   EXPECT_TRUE(std::regex_match(
       lines[10], std::regex(R"(   Called from: error_handler_test\.cpp => )"
                             R"(.*(overflowTank|TestBody\(\)::.+::operator\(\))\(\d+\))")))
       << readFile("Error.log");
-  EXPECT_TRUE(std::any_of(lines.begin() + 11, lines.end(), [&](const std::string& line) {
-    return line.find(test + "TestBody(") != std::string::npos;
+  EXPECT_TRUE(std::any_of(lines.begin() + 11, lines.end(), [](const std::string& line) {
+    return line.find("UncaughtExceptionWritesTheLogAndEndsWithCode1_Test::TestBody(") !=
+           std::string::npos;
   })) << readFile("Error.log");
   EXPECT_EQ(lines.back().substr(0, 20), "      Highest Value:");
 }
