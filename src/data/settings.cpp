@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 
 #include "cp874.h"
 #include "ini_file.h"
@@ -205,7 +208,25 @@ std::string savedText(const Settings& s, const SettingsKey& key, SaveForm form) 
 }
 
 std::filesystem::path pathOfConfig(const std::string& varfile) {
+  if (varfile.empty()) return {};  // not "the current folder", which is what an empty path means
   return varfile == kDefaultConfig ? nativePath(varfile) : nativePathFromLocal(varfile);
+}
+
+// The background colour as the three components add up, kept to what a colour can be: a
+// hand-edited component far out of range must not overflow the 24-bit value.
+std::uint32_t colourValue(const Settings& s) {
+  const double value = VAL(s.CCOLORR) + 256 * VAL(s.CCOLORG) + 65536 * VAL(s.CCOLORB);
+  if (!(value > 0)) return 0;
+  return static_cast<std::uint32_t>(std::min(value, double{0xFFFFFF}));
+}
+
+// A screen font within limits that still give a readable dialog. A height of 0 stays 0 (the
+// face's own size), as does a width of 0.
+FontSpec screenFont(const Settings& s) {
+  double height = VAL(s.CHEIGHT0);
+  if (height != 0)
+    height = std::copysign(std::clamp(std::abs(height), kMinFontHeight, kMaxFontHeight), height);
+  return {s.CFONT0, std::clamp(VAL(s.CWIDTH0), 0.0, kMaxFontWidth), height};
 }
 
 }  // namespace
@@ -262,20 +283,69 @@ void readKeys(Settings& s, IniFile& ini, bool complete) {
   s.CUSER.clear();
   s.CLOGIN.clear();
   s.CTRUSTEE.clear();
-  s.CCOLOR = static_cast<std::uint32_t>(VAL(s.CCOLORR) + 256 * VAL(s.CCOLORG) +
-                                        65536 * VAL(s.CCOLORB));
-  s.OFONT0 = {s.CFONT0, VAL(s.CWIDTH0), VAL(s.CHEIGHT0)};
+  s.CCOLOR = colourValue(s);
+  s.OFONT0 = screenFont(s);
+}
+
+// Why the system refused or failed a read, in the operator's words, with the system's own text
+// for whoever has to mend it.
+std::string readFailureText(int error) {
+  const char* why = error == EACCES || error == EPERM ? "ไม่มีสิทธิ์อ่านแฟ้มนี้"
+                    : error == EIO ? "อ่านข้อมูลจากดิสก์หรือเครือข่ายไม่สำเร็จ"
+                                   : "ระบบปฏิเสธการอ่าน";
+  return std::string(why) + " (" + std::strerror(error) + ")";
 }
 
 }  // namespace
+
+std::string configProblemText(const Settings& s) {
+  if (!s.configProblem) return {};
+  std::error_code ec;
+  const std::filesystem::path file = std::filesystem::absolute(configFilePath(s), ec);
+  const std::string name = ec ? s.VARFILE : file.lexically_normal().string();
+  std::string text;
+  using Kind = IniReadProblem::Kind;
+  switch (s.configProblem->kind) {
+    case Kind::EmptyPath:
+      text = "ไม่ได้ระบุชื่อแฟ้มค่ากำหนด (ชื่อแฟ้มว่างเปล่า)";
+      break;
+    case Kind::Directory:
+      text = "แฟ้มค่ากำหนด " + name + " เป็นโฟลเดอร์ ไม่ใช่แฟ้ม";
+      break;
+    case Kind::NotRegularFile:
+      text = "แฟ้มค่ากำหนด " + name + " ไม่ใช่แฟ้มข้อมูลปกติ (เช่น FIFO หรืออุปกรณ์)";
+      break;
+    case Kind::Unreadable:
+      text = "ไม่สามารถอ่านแฟ้มค่ากำหนด " + name + " ได้\n" + readFailureText(s.configProblem->error);
+      break;
+    case Kind::Utf16:
+      text = "แฟ้มค่ากำหนด " + name +
+             " บันทึกเป็นรหัส UTF-16 ซึ่งโปรแกรมอ่านไม่ได้\n"
+             "กรุณาบันทึกใหม่เป็นรหัสภาษาไทย (TIS-620) หรือ UTF-8";
+      break;
+    case Kind::NotText:
+      text = "แฟ้มค่ากำหนด " + name + " มีข้อมูลที่ไม่ใช่ตัวอักษร แฟ้มอาจเสียหาย";
+      break;
+  }
+  return text + "\nโปรแกรมจะหยุดทำงานโดยไม่แก้ไขแฟ้มนี้";
+}
+
+bool settingsLoaded(const Settings& settings, Ui& ui) {
+  if (!settings.configProblem) return true;
+  ui.message(configProblemText(settings), kConfigProblemTitle, MessageKind::Stop);
+  return false;
+}
 
 Settings loadSettings(std::optional<std::string> argument) {
   Settings s;
   s.VARFILE = argument ? *argument : std::string(kDefaultConfig);
   IniFile ini(configFilePath(s));
-  readKeys(s, ini, true);
+  s.configProblem = ini.problem();
+  readKeys(s, ini, !s.configProblem);
+  if (s.configProblem) return s;
   ini.save();  // a read-only folder or file: carry on with the values read
-  if (!std::filesystem::exists(configFilePath(s))) SAVEINI(s);
+  std::error_code ec;
+  if (!std::filesystem::exists(configFilePath(s), ec) && !ec) SAVEINI(s);
   return s;
 }
 
@@ -283,6 +353,7 @@ Settings readSettings(const std::filesystem::path& file) {
   Settings s;
   s.VARFILE = file.string();
   IniFile ini(file);
+  s.configProblem = ini.problem();
   readKeys(s, ini, false);
   return s;
 }

@@ -13,6 +13,9 @@
 #include <string_view>
 #include <variant>
 
+#include "ini_file.h"
+#include "ui.h"
+
 namespace blend {
 
 // A screen or print font as the settings describe it; the ui layer makes a real font of it.
@@ -56,9 +59,13 @@ struct Settings {
   std::string CIP, CHOST, CDSIZE, CALINK;
 
   // Derived at start-up.
-  std::string VARFILE;  // the configuration file's path, in the platform's own encoding
-  std::uint32_t CCOLOR = 0;  // red + 256 * green + 65536 * blue
-  FontSpec OFONT0;
+  std::string VARFILE;       // the configuration file's path, in the platform's own encoding
+  std::uint32_t CCOLOR = 0;  // red + 256 * green + 65536 * blue, within 0 to 0xFFFFFF
+  FontSpec OFONT0;           // width and height within the limits below
+
+  // Why the configuration file could not be read; the record then holds the defaults, nothing
+  // was written, and the station must not run on it (settingsLoaded()).
+  std::optional<IniReadProblem> configProblem;
 
   // Set by the login; empty while nobody is logged in.
   std::string CUSER, CLOGIN, CTRUSTEE;
@@ -90,19 +97,37 @@ const SettingsKey* findSettingsField(std::string_view name);
 // The default text of a key, in CP874.
 std::string defaultText(const SettingsKey& key);
 
+// The screen font's width and height are kept within these (pixels, either sign for the
+// height): a hand-edited height of -99999999 would make every dialog unreadable. At the largest
+// the login still fits a 1024 x 768 screen; below the smallest Thai marks run together.
+inline constexpr double kMaxFontWidth = 32;
+inline constexpr double kMinFontHeight = 10;
+inline constexpr double kMaxFontHeight = 64;
+
 // Reads every key with completion: a missing key, or one equal to its default, is written back
 // with the default; empty values stay empty; values are cut at 1022 bytes. Creates the file when
-// it is missing (and the folder allows); a failed write is ignored. Converts the numeric fields,
-// computes CCOLOR and OFONT0, and clears the login fields. `argument` is the command-line path;
-// without one ".\MAIN.INI" is used.
+// it is missing (and the folder allows); a failed write, or a file marked read-only, is ignored.
+// Converts the numeric fields, computes CCOLOR and OFONT0, and clears the login fields.
+// `argument` is the command-line path; without one ".\MAIN.INI" is used. A file that exists but
+// cannot be read is left alone: the record gets the defaults and configProblem says why.
 Settings loadSettings(std::optional<std::string> argument);
 
+// At start-up, right after loadSettings: true when the station may run on the record. When the
+// configuration file could not be read, tells the operator which file and why, and answers
+// false; the station then ends without having touched the file.
+bool settingsLoaded(const Settings& settings, Ui& ui);
+
+// The text and title of that message (UTF-8).
+std::string configProblemText(const Settings& settings);
+inline constexpr const char* kConfigProblemTitle = "  ส่วนเริ่มต้นโปรแกรม";
+
 // Reads the file's keys with their defaults, converted as at start-up, without completing or
-// writing anything: for tools that look at an installation.
+// writing anything: for tools that look at an installation. configProblem as for loadSettings.
 Settings readSettings(const std::filesystem::path& file);
 
 // Writes the user-editable keys to VARFILE in their fixed order and forms. False when the file
-// could not be written; the caller carries on regardless.
+// was not written (it cannot be read, is marked read-only, or the system refused the write);
+// the caller carries on regardless.
 bool SAVEINI(const Settings& settings);
 
 // The native path of the configuration file named by VARFILE.

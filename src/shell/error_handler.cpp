@@ -26,13 +26,15 @@ namespace {
 const std::vector<std::string> kHandlerLevels = {"blend::ErrorHandler::raise",
                                                  "blend::StationErrorHandler::"};
 
-// ... and the levels between a throw nobody caught and the terminate handler.
+// ... and the levels between a throw nobody caught and the terminate handler (Clang calls the
+// terminate handler through a function of its own where an exception leaves a noexcept one).
 const std::vector<std::string> kTerminateLevels = {"blend::StationErrorHandler::",
                                                    "blend::(anonymous namespace)::onTerminate",
                                                    "onTerminate",
                                                    "__cxxabiv1::",
                                                    "std::terminate",
-                                                   "__cxa_"};
+                                                   "__cxa_",
+                                                   "__clang_call_terminate"};
 
 // ---------------------------------------------------------------------------------------------
 // Process hooks. std::set_terminate and sigaction take plain functions, so the handler they

@@ -125,7 +125,7 @@ std::optional<long> cpuMhz() {
 
 std::string compilerVersion() {
 #if defined(__clang__)
-  return "Clang " __clang_version__;
+  return trim("Clang " __clang_version__);  // the version text ends in a blank
 #elif defined(__GNUC__)
   return "GCC " __VERSION__;
 #elif defined(_MSC_VER)

@@ -4,6 +4,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -66,12 +67,16 @@ void wireDesktopCommands(Commands& commands, Context& context, MainWindow& windo
 }
 
 void wireCodeTables(Commands& commands, Context& context, Workspace& tables, MainWindow& window) {
-  const std::pair<Command, int> browsers[] = {
+  struct Browser {
+    Command command;
+    int table;
+  };
+  const Browser browsers[] = {
       {Command::BrowseCompany, kCompanyTable}, {Command::BrowseRawMat, kRawMatTable},
       {Command::BrowseFormula, kFormulaTable}, {Command::BrowseUsers, kUserTable},
       {Command::BrowseReports, kReportTable},  {Command::BrowseUnit, kUnitTable}};
-  for (const auto& [command, tableNo] : browsers) {
-    commands.setHandler(command, [&, tableNo] {
+  for (const Browser& browser : browsers) {
+    commands.setHandler(browser.command, [&, tableNo = browser.table] {
       POPCODE(context, tables, BrowseMode::Menu, tableNo, "", {}, {}, true, &window);
     });
   }
@@ -86,6 +91,11 @@ int runStation(int argc, char** argv) {
   std::optional<std::string> argument;
   if (argc > 1) argument = argv[1];
   Station station(argument);
+  // A MAIN.INI that is there but cannot be read is not run on defaults (which the next save
+  // would write over the real values): the operator is told and the station ends.
+  if (station.settings.configProblem)
+    std::fprintf(stderr, "blendctl: %s\n", configProblemText(station.settings).c_str());
+  if (!settingsLoaded(station.settings, station.ui)) return 1;
   Context& context = station.context;
   Workspace& tables = station.tables;
   StationErrorHandler* errors = station.errors.get();

@@ -295,7 +295,7 @@ TEST_F(StationErrors, ForcedErrorIsLoggedWithTheMachinesFactsAndItsRealStack) {
   const std::size_t system = at("System") + 2;
   matches(system, R"(   CPU type: .+ \d+ Mhz)");
   matches(system + 1, R"(   Hardware memory: [1-9]\d* megs)");
-  matches(system + 3, R"(   Compiler version: GCC .+)");
+  matches(system + 3, R"(   Compiler version: (GCC|Clang) \d+(\.\d+)+( \S+)*)");
   matches(system + 4, R"(   Windows version: \d+\.\d+, Build \d+ Linux .*)");
   EXPECT_EQ(lines[system + 6], "   Windows total applications running: 1");
   EXPECT_EQ(lines[system + 7], "      1 " + tis("  โปรแกรมควบคุมการผสม"));
@@ -555,9 +555,18 @@ TEST_F(StationErrors, UncaughtExceptionWritesTheLogAndEndsWithCode1) {
   EXPECT_EQ(lines[6],
             "   Error description: Error C++/???  Uncaught exception std::runtime_error: tank 3 "
             "overflow");
+  // The innermost level is the program's own code, not the terminate machinery: the function
+  // that threw where the compiler ends the program before unwinding (GCC), the noexcept lambda
+  // the exception could not leave where the compiler unwinds to it first (Clang). The test's own
+  // level follows either way.
   EXPECT_TRUE(std::regex_match(
-      lines[10], std::regex(R"(   Called from: error_handler_test\.cpp => .*overflowTank\(\d+\))")))
-      << lines[10];
+      lines[10], std::regex(R"(   Called from: error_handler_test\.cpp => )"
+                            R"(.*(overflowTank|TestBody\(\)::.+::operator\(\))\(\d+\))")))
+      << readFile("Error.log");
+  EXPECT_TRUE(std::any_of(lines.begin() + 11, lines.end(), [](const std::string& line) {
+    return line.find("UncaughtExceptionWritesTheLogAndEndsWithCode1_Test::TestBody(") !=
+           std::string::npos;
+  })) << readFile("Error.log");
   EXPECT_EQ(lines.back().substr(0, 20), "      Highest Value:");
 }
 
