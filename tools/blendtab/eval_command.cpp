@@ -58,6 +58,10 @@ int evalCommand(const CommandArgs& args) {
   }
 
   const Settings settings = ini ? readSettings(*ini) : readSettings("/nonexistent/MAIN.INI");
+  if (settings.configProblem) {
+    std::fprintf(stderr, "blendtab: %s\n", configProblemText(settings).c_str());
+    return 1;
+  }
   NamedValues names(&settings);
   for (const auto& [name, text] : published) names.set(name, Value(text));
   SystemClock clock;

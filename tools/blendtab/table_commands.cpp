@@ -72,6 +72,7 @@ int installCommand(const CommandArgs& args) {
   const fs::path iniPath = dir / "MAIN.INI";
   const bool fresh = !fs::exists(iniPath);
   Settings settings = loadSettings(iniPath.string());
+  if (settings.configProblem) return fail(configProblemText(settings));
   if (fresh) {
     settings.CDRV1 = settings.CDRV2 = ".\\DATA\\";
     settings.CDRV3 = ".\\BACKUP\\";

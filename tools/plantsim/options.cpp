@@ -225,6 +225,7 @@ std::optional<blend::Settings> readSettings(const std::filesystem::path& ini) {
   // IniFile only reads until save() is called, which this never does: the station owns the
   // file and completes it itself.
   const blend::IniFile file(ini);
+  if (file.problem()) return std::nullopt;  // unreadable, UTF-16, damaged: not the station's settings
   blend::Settings s = defaultSettings();
   for (const blend::SettingsKey& key : blend::settingsKeys()) {
     const auto text = file.value(key.section, key.key);

@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> ini;
   if (argc > 2) ini = argv[2];
   Station station(ini);
+  if (!settingsLoaded(station.settings, station.ui)) return 1;
   Context& context = station.context;
   Workspace& tables = station.tables;
 
