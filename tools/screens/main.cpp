@@ -5,7 +5,8 @@
 //   browser.png    the company browser (one row marked), question.png its "mark" question
 //   editor.png     the company editor
 //   formula.png    the formula editor
-//   users.png      the user browser, password.png the password dialog of the demo
+//   users.png      the user browser, user-editor.png the administrator's record in the user
+//                  editor, password.png the password dialog of the demo
 //                  administrator, message.png the message after the password was saved
 //   error.png      the runtime error dialog for an alias that is not open
 //   printer.png    the printer set-up dialog, printer-options.png with its options open,
@@ -224,7 +225,7 @@ int main(int argc, char** argv) {
     d.click("edit");
     d.closeBox();
   });
-  photos.then(QString(), [](Dialog& d) {
+  photos.then(QStringLiteral("user-editor"), [](Dialog& d) {
     d.click("password");
     d.click("cancel");
   });
