@@ -115,11 +115,15 @@ void TRUSTEE(Context& context, Workspace& tables, QWidget* parent) {
     if (!leaveInTurn(fields)) return;
     for (int i = 0; i < kShownFunctions; ++i) rights[i] = fields[i]->bytes().at(0);
     tables.select(users);
-    const bool written =
-        writeUpdate(context, tables, [&](Table& t) { t.setField("TRUSTEE", Value(rights)); });
+    if (!writeUpdate(context, tables, [&](Table& t) { t.setField("TRUSTEE", Value(rights)); })) {
+      // The cause has been reported; the rights as set stay on screen for another try.
+      context.ui.message("ไม่สามารถบันทึกได้ !", dialog.windowTitle().toStdString(),
+                         MessageKind::Warning);
+      return;
+    }
     // The rights of the one logged in are checked from CTRUSTEE: a change to them applies
     // from the next command on, without logging in again.
-    if (written && code == context.settings.CUSER) context.settings.CTRUSTEE = rights;
+    if (code == context.settings.CUSER) context.settings.CTRUSTEE = rights;
     dialog.accept();
   });
 
@@ -197,8 +201,10 @@ void PASSUSER(Context& context, Workspace& tables, QWidget* parent) {
     }
     tables.select(users);
     if (!writeUpdate(context, tables,
-                     [&](Table& t) { t.setField("PASS_W", Value(encipherPassword(typedNew))); }))
-      return;  // reported; what was typed stays for another try
+                     [&](Table& t) { t.setField("PASS_W", Value(encipherPassword(typedNew))); })) {
+      tell(context, "ไม่สามารถบันทึกได้ !");  // what was typed stays for another try
+      return;
+    }
     tell(context, "การเปลี่ยนรหัสใหม่เรียบร้อย", MessageKind::Info);
     dialog.accept();
   });
