@@ -1,29 +1,22 @@
 #include "startup.h"
 
 #include <QApplication>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <cstdio>
 #include <optional>
 #include <string>
 
-#include "commands.h"
-#include "control/io_test.h"
 #include "data/context.h"
-#include "data/expr/named_values.h"
 #include "data/rights.h"
 #include "data/settings.h"
-#include "data/table/expression_keys.h"
 #include "data/table/workspace.h"
-#include "desktop_programs.h"
-#include "error_handler.h"
-#include "login_dialog.h"
-#include "main_window.h"
-#include "master/browser.h"
-#include "station.h"
-#include "ui/fonts.h"
-#include "ui/qt_ui.h"
+#include "shell/commands.h"
+#include "shell/error_handler.h"
+#include "shell/login_dialog.h"
+#include "shell/main_window.h"
+#include "shell/station.h"
+#include "wiring.h"
 
 namespace blend {
 namespace {
@@ -51,37 +44,6 @@ std::vector<OpenTableFacts> openTableFacts(const Workspace& tables) {
   return facts;
 }
 
-void wireDesktopCommands(Commands& commands, Context& context, MainWindow& window,
-                         QPrinter& printer) {
-  commands.setHandler(Command::PrinterSetup, [&] {
-    QPrintDialog dialog(&printer, &window);
-    dialog.setWindowTitle(QStringLiteral("  ตั้งค่าเครื่องพิมพ์"));
-    dialog.exec();
-  });
-  commands.setHandler(Command::Calculator,
-                      [&] { startDesktopProgram(DesktopProgram::Calculator, context.ui); });
-  commands.setHandler(Command::TextEditor,
-                      [&] { startDesktopProgram(DesktopProgram::TextEditor, context.ui); });
-  commands.setHandler(Command::Exit, [&] { window.close(); });
-  commands.setHandler(Command::IoTest, [&] { IOTEST(context, &window); });
-}
-
-void wireCodeTables(Commands& commands, Context& context, Workspace& tables, MainWindow& window) {
-  struct Browser {
-    Command command;
-    int table;
-  };
-  const Browser browsers[] = {
-      {Command::BrowseCompany, kCompanyTable}, {Command::BrowseRawMat, kRawMatTable},
-      {Command::BrowseFormula, kFormulaTable}, {Command::BrowseUsers, kUserTable},
-      {Command::BrowseReports, kReportTable},  {Command::BrowseUnit, kUnitTable}};
-  for (const Browser& browser : browsers) {
-    commands.setHandler(browser.command, [&, tableNo = browser.table] {
-      POPCODE(context, tables, BrowseMode::Menu, tableNo, "", {}, {}, true, &window);
-    });
-  }
-}
-
 }  // namespace
 
 int runStation(int argc, char** argv) {
@@ -106,8 +68,7 @@ int runStation(int argc, char** argv) {
     commands.setAuthorise([&](int index, int level) { return AUTHCHK(context, index, level); });
     MainWindow window(context, commands);
     QPrinter printer;
-    wireDesktopCommands(commands, context, window, printer);
-    wireCodeTables(commands, context, tables, window);
+    wireCommands(commands, context, tables, window, printer);
     // Without a window manager (a kiosk X session) nobody maximises the window; take the whole
     // available screen first so it is full size either way.
     if (QScreen* screen = window.screen()) window.setGeometry(screen->availableGeometry());
