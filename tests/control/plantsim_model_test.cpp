@@ -1,11 +1,13 @@
 // The simulated plant without a terminal: hoppers that feed, settle and discharge, the line
-// framing with its faults, the I/O box's bag input.
+// framing with its faults, the I/O box's bag input, the label printer and the remote display.
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "bus.h"
+#include "display.h"
 #include "hopper.h"
+#include "label_printer.h"
 #include "options.h"
 #include "plant.h"
 
@@ -159,19 +161,85 @@ TEST(Bus, IgnoresSetPointsWithAWrongChecksum) {
   EXPECT_EQ(line.plant.hopper(2).feeding(), kFast);
 }
 
+// The display line of a batch with 250.5 kg in bin 1 and 150.25 kg in bin 2.
+std::string displayLine() {
+  return std::string{STX} + " 400.75 250.50 150.25   0.00   0.00   0.00   0.00   0.00   0.00" +
+         "   0001\r\n";
+}
+
 TEST(Bus, PassThroughDataGoToPrinterAndDisplayOnceTheLineIsQuiet) {
   Line line;
-  const std::string shown = std::string{STX} + "  400.75  250.50   0001\r\n";
-  line.exchange({std::string{'B', 11} + shown}, 1.0);
+  std::vector<std::pair<double, std::string>> notes;
+  line.bus.log = [&](double at, const std::string& n) { notes.emplace_back(at, n); };
+  line.exchange({std::string{'B', 11}, displayLine()}, 1.0);
   EXPECT_EQ(line.display, "") << "the frame may go on";
   line.bus.service(1.0 + 2 * kQuietGap);
-  EXPECT_EQ(line.display, shown);
+  EXPECT_EQ(line.display, displayLine());
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0].first, 1.0) << "logged with the time its first byte came";
+  EXPECT_EQ(notes[1].second,
+            "remote display: total 400.75 | bins 250.50 150.25 0.00 0.00 0.00 0.00 0.00 0.00 | "
+            "batch 0001");
 
-  line.exchange({std::string{'B', 12} + "^XA^FDlabel^FS"}, 2.0);
+  line.exchange({std::string{'B', 12} + "CLS\r\n"}, 2.0);
   line.bus.service(2.0 + 2 * kQuietGap);
-  line.exchange({"^XZ"}, 3.0);  // a printer line sent without the head
+  line.exchange({"PRINT 1\r\n"}, 3.0);  // a printer line sent without the head
   line.bus.service(3.0 + 2 * kQuietGap);
-  EXPECT_EQ(line.printer, "^XA^FDlabel^FS^XZ");
+  EXPECT_EQ(line.printer, "CLS\r\nPRINT 1\r\n");
+}
+
+// What review found: bytes that came close together swallowed the request after them, which
+// then went unanswered (or to the label printer). Each case ends with a request that must be
+// answered in the same look at the line, and the printer and display get what was theirs.
+TEST(Bus, ARequestIsAnsweredWhateverCameJustBeforeIt) {
+  const std::string read1{STX, 1, 'R', '!', '\r', '\n'};
+  const std::string setPoints1 = setPoints(1, "01000009000000000000");
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, double>> pieces;  // bytes and when they came
+    std::string printer, display, note;
+  } cases[] = {
+      {"a stray byte before the request", {{"\xFF" + read1, 1.0}}, "", "", "stray"},
+      {"a pass-through frame 20 ms before the request",
+       {{std::string{'B', 12} + "CLS\r\n", 1.0}, {read1, 1.02}},
+       "CLS\r\n",
+       "",
+       "label printer"},
+      {"a display line and the request in one piece",
+       {{std::string{'B', 11} + displayLine() + read1, 1.0}},
+       "",
+       displayLine(),
+       "remote display"},
+      {"bare printer lines that begin with STX",
+       {{std::string{STX} + "L\r", 1.0}, {std::string{STX} + "E\r", 1.2}, {read1, 1.4}},
+       std::string{STX} + "L\r" + STX + "E\r",
+       "",
+       "no head"},
+      {"a frame cut short, the request 100 ms later",
+       {{setPoints1.substr(0, 10), 1.0}, {read1, 1.1}},
+       "",
+       "",
+       "unfinished"},
+      {"a frame cut short, the request right after it",
+       {{setPoints1.substr(0, 10) + read1, 1.0}},
+       "",
+       "",
+       "unfinished"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Line line;
+    std::string notes;
+    line.bus.log = [&](double, const std::string& n) { notes += n + "\n"; };
+    std::string out;
+    for (const auto& [bytes, at] : c.pieces) out += line.exchange({bytes}, at);
+    EXPECT_EQ(out.size(), 26u) << hex(out) << "\n" << notes;
+    line.bus.service(c.pieces.back().second + 1);
+    EXPECT_EQ(hex(line.printer), hex(c.printer)) << notes;
+    EXPECT_EQ(hex(line.display), hex(c.display)) << notes;
+    EXPECT_NE(notes.find(c.note), std::string::npos) << notes;
+    EXPECT_LT(line.plant.hopper(1).feeding(), 0) << "set points cut short were not taken";
+  }
 }
 
 TEST(Bus, InjectsTheFaultsAskedFor) {
@@ -229,7 +297,7 @@ TEST(Bus, AFloodWithoutFrameEndsIsDroppedAndTheNextRequestAnsweredAtOnce) {
     SCOPED_TRACE(flood.name);
     Line line;
     std::vector<std::string> notes;
-    line.bus.log = [&](const std::string& n) { notes.push_back(n); };
+    line.bus.log = [&](double, const std::string& n) { notes.push_back(n); };
     double t = 1.0;
     std::size_t most = 0;
     line.exchange({flood.head}, t);
@@ -245,6 +313,63 @@ TEST(Bus, AFloodWithoutFrameEndsIsDroppedAndTheNextRequestAnsweredAtOnce) {
     ASSERT_EQ(notes.size(), 3u) << "one line for the whole flood";
     EXPECT_NE(notes[0].find("dropped"), std::string::npos) << notes[0];
     EXPECT_LT(notes[0].size(), 200u);
+  }
+}
+
+TEST(LabelPrinter, DrawsWhatItsCommandsSayAndPrintsOnPrint) {
+  LabelPrinter printer;
+  std::vector<Label> printed;
+  std::vector<std::string> notes;
+  printer.printed = [&](const Label& l) { printed.push_back(l); };
+  printer.note = [&](const std::string& n) { notes.push_back(n); };
+  // Lines end in CR LF or LF alone and may come in any pieces.
+  const std::string commands =
+      "SIZE 50 mm,30 mm\r\nGAP 3 mm,0 mm\r\nCLS\r\n"
+      "QRCODE 24,24,M,4,A,0,\"A~B|\\[\"]1,2\"\r\n"
+      "TEXT 264,48,\"5\",90,2,3,\"0001\"\n"
+      "BAR 0,300,400,4\r\nFEED 100\r\nTEXT 1,1,\"ROMAN.TTF\",0,1,1,\"x\"\r\n"
+      "PRINT 2,3\r\n";
+  printer.receive(commands.substr(0, 37));
+  EXPECT_TRUE(printed.empty());
+  printer.receive(commands.substr(37));
+  ASSERT_EQ(printed.size(), 1u);
+  const Label& label = printed[0];
+  EXPECT_EQ(label.width, 400);
+  EXPECT_EQ(label.height, 240);
+  EXPECT_EQ(label.copies, 6);
+  ASSERT_EQ(label.items.size(), 3u);
+  const auto& qr = std::get<LabelQr>(label.items[0]);
+  EXPECT_EQ(qr.data, "A~B|\"1,2") << "a comma inside the quotes is data, \\[\"] a quote";
+  EXPECT_EQ(qr.ecc, 'M');
+  EXPECT_EQ(qr.cell, 4);
+  const auto& text = std::get<LabelText>(label.items[1]);
+  EXPECT_EQ(std::tie(text.x, text.y, text.font, text.rotation, text.xMul, text.yMul, text.content),
+            std::make_tuple(264, 48, std::string("5"), 90, 2, 3, std::string("0001")));
+  EXPECT_EQ(std::get<LabelBar>(label.items[2]).width, 400);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_NE(notes[0].find("does not know"), std::string::npos) << notes[0];
+  EXPECT_NE(notes[1].find("font"), std::string::npos) << notes[1];
+
+  // The image stays after printing, until CLS.
+  printer.receive("PRINT 1\nCLS\nPRINT 1\n");
+  ASSERT_EQ(printed.size(), 3u);
+  EXPECT_EQ(printed[1].items.size(), 3u);
+  EXPECT_TRUE(printed[2].items.empty());
+}
+
+TEST(Display, ReadsTheFieldsOfItsLineAndSaysWhatIsWrongWithAnyOther) {
+  const auto line = parseDisplayLine(displayLine());
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->total, "400.75");
+  EXPECT_EQ(line->bins, (std::array<std::string, 8>{"250.50", "150.25", "0.00", "0.00", "0.00",
+                                                    "0.00", "0.00", "0.00"}));
+  EXPECT_EQ(line->batch, "0001");
+  EXPECT_EQ(displayLine().size(), kDisplayLineSize);
+
+  const std::string withoutStx = " " + displayLine().substr(1);  // as long, but no STX
+  for (const std::string& bad : {displayLine().substr(0, 40), withoutStx}) {
+    EXPECT_FALSE(parseDisplayLine(bad));
+    EXPECT_NE(describeDisplayLine(bad).find("not a display line"), std::string::npos);
   }
 }
 

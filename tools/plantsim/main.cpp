@@ -8,13 +8,19 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
+
+#include <QGuiApplication>
 
 #include "bus.h"
+#include "label_image.h"
+#include "label_printer.h"
 #include "options.h"
 #include "plant.h"
 
@@ -25,8 +31,7 @@ void onSignal(int) {
   gStop = 1;
 }
 
-std::string timeOfDay() {
-  const auto now = std::chrono::system_clock::now();
+std::string timeOfDay(std::chrono::system_clock::time_point now) {
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm tm{};
   localtime_r(&t, &tm);
@@ -42,6 +47,27 @@ std::string timeOfDay() {
 int fail(const std::string& message) {
   std::cerr << "plantsim: " << message << "\n";
   return 1;
+}
+
+// What Qt has to say about its set-up (no runtime folder, no session bus) is no business of
+// whoever reads plantsim's output.
+void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg) {
+    std::cerr << "plantsim: " << message.toStdString() << std::endl;
+    std::abort();
+  }
+}
+
+// The fonts the label pictures need come with a QGuiApplication; it is made when the first
+// label is drawn, on no screen (plantsim shows no window).
+void needGui(std::unique_ptr<QGuiApplication>& app) {
+  if (app) return;
+  qInstallMessageHandler(quietQt);
+  static int argc = 1;
+  static char name[] = "plantsim";
+  static char* argv[] = {name, nullptr};
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  app = std::make_unique<QGuiApplication>(argc, argv);
 }
 
 }  // namespace
@@ -110,11 +136,47 @@ int main(int argc, char** argv) {
   sigaction(SIGHUP, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
+  // The bus counts seconds from the start on a steady clock; the log tells the time of day.
+  const auto start = std::chrono::steady_clock::now();
+  const auto wallStart = std::chrono::system_clock::now();
+  const auto clock = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  const auto logLine = [&](double at, const std::string& line) {
+    if (!log.is_open()) return;
+    const auto when = wallStart + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                      std::chrono::duration<double>(at));
+    log << timeOfDay(when) << ' ' << line << std::endl;
+  };
+
   Plant plant(options.plant, options.seed);
   Bus bus(plant, options.bus, options.seed + 1);
-  if (log.is_open())
-    bus.log = [&log](const std::string& line) { log << timeOfDay() << ' ' << line << std::endl; };
-  bus.printer = [&](std::string_view data) { append(printer, options.printer, data); };
+  bus.log = logLine;
+
+  std::unique_ptr<QGuiApplication> gui;
+  LabelPrinter labels;
+  labels.note = [&](const std::string& line) { logLine(clock(), line); };
+  labels.printed = [&](const Label& label) {
+    needGui(gui);
+    std::vector<std::string> problems;
+    const QImage image = drawLabel(label, problems);
+    for (const std::string& p : problems) logLine(clock(), "label printer: " + p);
+    const std::filesystem::path path = nextLabelPath(options.labels);
+    std::string why;
+    std::string what = saveLabelPng(image, path, why) ? "printed to " + path.string() : why;
+    if (label.copies > 1) what += " (" + std::to_string(label.copies) + " copies)";
+    for (const LabelItem& item : label.items) {
+      if (const auto* qr = std::get_if<LabelQr>(&item))
+        what += ", QR code \"" + printable(qr->data) + "\"";
+      else if (const auto* text = std::get_if<LabelText>(&item))
+        what += ", text \"" + printable(text->content) + "\"";
+    }
+    logLine(clock(), "label printer: label " + what);
+  };
+  bus.printer = [&](std::string_view data) {
+    append(printer, options.printer, data);
+    labels.receive(data);
+  };
   bus.display = [&](std::string_view data) { append(display, options.display, data); };
 
   std::cout << device << std::endl;
@@ -124,10 +186,6 @@ int main(int argc, char** argv) {
             << ", display " << options.plant.display << ", " << options.plant.countsPerKg
             << " counts/kg" << std::endl;
 
-  const auto start = std::chrono::steady_clock::now();
-  const auto clock = [&] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  };
   char buffer[4096];
   while (!gStop) {
     // Look at least every 20 ms: the model moves on and a pass-through frame ends on a quiet
@@ -143,8 +201,8 @@ int main(int argc, char** argv) {
       if (n > 0) bus.receive(std::string_view(buffer, static_cast<std::size_t>(n)), clock());
     }
     const std::string out = bus.service(clock());
-    if (!out.empty() && write(master, out.data(), out.size()) < 0 && log.is_open())
-      log << timeOfDay() << " reply lost: " << std::strerror(errno) << std::endl;
+    if (!out.empty() && write(master, out.data(), out.size()) < 0)
+      logLine(clock(), std::string("reply lost: ") + std::strerror(errno));
   }
 
   if (options.link) {

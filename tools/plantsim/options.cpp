@@ -81,9 +81,21 @@ Bus layout
 
 Output
   --log FILE            append every frame received (RX) and sent (TX) in hex, and what the
-                        devices did, each line with the time of day
+                        devices did, each line with the time of day: of a received frame the
+                        time its first byte came, of a reply the time it went out. Printer
+                        frames show their text too, display lines their fields.
   --printer FILE        append what the label printer receives (default plant-printer.out)
+  --labels DIR          draw every label printed as DIR/label-NNNN.png, numbered on from the
+                        highest there (default plant-labels)
   --display FILE        append what the remote display receives (default plant-display.out)
+
+Label printer
+  It takes a subset of TSPL, one command a line ended by CR, LF or both:
+    SIZE 60 mm,40 mm    CLS    PRINT 1    BAR x,y,width,height
+    TEXT x,y,"font",rotation,x-mul,y-mul,"text"       resident fonts "1" to "8" (8 x 12 to
+                                                        32 x 48 dots), 8 dots a millimetre
+    QRCODE x,y,ecc,cell,mode,rotation,"data"          ecc L/M/Q/H, cell 1 to 10 dots, mode A
+  \["] stands for a double quote inside a text. Other commands are logged and ignored.
 
 Hoppers (weights in kg, rates in kg/s, times in s; B,F,S = big, fast, final speed)
   --rate B,F,S          feed rates of every bin (default 40,10,2)
@@ -145,6 +157,8 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
       o.printer = value;
     } else if (name == "--display") {
       o.display = value;
+    } else if (name == "--labels") {
+      o.labels = value;
     } else if (name == "--rate" || name == "--inflight") {
       const auto t = triple(value);
       if (!t) return bad();
@@ -225,7 +239,8 @@ std::optional<blend::Settings> readSettings(const std::filesystem::path& ini) {
   // IniFile only reads until save() is called, which this never does: the station owns the
   // file and completes it itself.
   const blend::IniFile file(ini);
-  if (file.problem()) return std::nullopt;  // unreadable, UTF-16, damaged: not the station's settings
+  if (file.problem())
+    return std::nullopt;  // unreadable, UTF-16, damaged: not the station's settings
   blend::Settings s = defaultSettings();
   for (const blend::SettingsKey& key : blend::settingsKeys()) {
     const auto text = file.value(key.section, key.key);

@@ -19,6 +19,7 @@ struct Options {
   std::optional<std::string> log;
   std::string printer = "plant-printer.out";
   std::string display = "plant-display.out";
+  std::string labels = "plant-labels";
   PlantConfig plant;
   BusConfig bus;
   bool pace = false;
