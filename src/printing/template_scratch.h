@@ -15,9 +15,9 @@ inline constexpr const char* kTemplateAlias = "DocPrn";
 inline constexpr double kTemplateScratchWait = 10;
 
 // Makes the user's scratch table anew with a "Code" field of `width` characters and opens it
-// alone under kTemplateAlias, current and empty. Null when it could not be had within
-// kTemplateScratchWait seconds or could not be made at all (the reason reported); the caller
-// tells the operator.
+// alone under kTemplateAlias, current and empty, waiting up to kTemplateScratchWait seconds
+// while a station of the same user has it. Null when it could not be had in that time, or could
+// not be made at all (the reason reported); the caller tells the operator.
 Table* openTemplateScratch(Context& ctx, Workspace& ws, int width);
 
 }  // namespace blend

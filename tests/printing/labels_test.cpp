@@ -223,6 +223,85 @@ TEST_F(Labels, AScratchTableThatCannotBeMadeIsReportedAndNothingPrints) {
   EXPECT_EQ(tables.currentAlias(), "BATCHING");
 }
 
+// The station's clock, on which a station of the same user that has the scratch table open lets
+// go of it at `letGoAt` (never when 0).
+class OtherStation : public test::ManualClock {
+ public:
+  void sleep(double s) override {
+    seconds += s;
+    if (letGoAt > 0 && seconds >= letGoAt) holder.reset();
+  }
+  std::unique_ptr<Table> holder;
+  double letGoAt = 0;
+};
+
+TEST_F(Labels, WhileAStationOfTheSameUserHasTheScratchTableTheLabelWaitsUpToTenSeconds) {
+  writeTemplate({"'CLS'+chr(13)+chr(10)"});
+  const fs::path scratch = dir / "WORK" / "P_ADMIN.DBF";
+  const struct {
+    const char* name;
+    double letGoAfter;
+    std::string wire;
+  } cases[] = {
+      {"it lets go after 3 s", 3, std::string{'B', 12} + "CLS\r\n"},
+      {"it keeps it", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OtherStation other;
+    ASSERT_TRUE(Table::create(errors, scratch, templateLinesFields(250)));
+    other.holder = std::make_unique<Table>(errors);
+    ASSERT_TRUE(other.holder->open(scratch, OpenMode::Exclusive));
+    other.letGoAt = c.letGoAfter > 0 ? other.seconds + c.letGoAfter : 0;
+    Context station{settings, ui, other, errors};
+    PlantBus line(station);
+    if (c.wire.empty()) ui.expectMessage("แฟ้มการพิมพ์ไม่พร้อม", "  ส่วนการพิมพ์Barcode");
+    ASSERT_TRUE(COPEN(line));
+    const double start = other.seconds;
+    BARPRN(line, tables, names);
+    line.port.close();
+    const double waited = other.seconds - start;
+    EXPECT_GE(waited, c.wire.empty() ? 10 : c.letGoAfter);
+    EXPECT_LT(waited, c.wire.empty() ? 10.1 : c.letGoAfter + 0.3);  // its wait, then the line's
+    EXPECT_EQ(test::hexBytes(onTheLine(c.wire.size())), test::hexBytes(c.wire));
+  }
+}
+
+// Root makes the scratch table in any folder; an operator only where the folder lets him. The
+// station runs as nobody in a child process (forked as it is, so that it writes to this test's
+// line) that opened the port and the tables first.
+TEST_F(Labels, AsAnOrdinaryUserTheLabelPrintsOnlyWhereTheScratchTableMayBeMade) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  GTEST_FLAG_SET(death_test_style, "fast");
+  writeTemplate({"'CLS'+chr(13)+chr(10)"});
+  const struct {
+    const char* name;
+    fs::perms work;
+    std::string wire;
+  } cases[] = {
+      {"a work folder the user may write", fs::perms::all, std::string{'B', 12} + "CLS\r\n"},
+      {"a work folder only root may write", fs::perms(0755), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::permissions(dir / "WORK", c.work);
+    fs::remove(dir / "WORK" / "P_ADMIN.DBF");
+    EXPECT_EXIT(
+        {
+          if (!COPEN(bus) || setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(2);
+          if (c.wire.empty()) {
+            errors.expect("Create error");
+            ui.expectMessage("แฟ้มการพิมพ์ไม่พร้อม", "  ส่วนการพิมพ์Barcode");
+          }
+          BARPRN(bus, tables, names);
+          const bool told = ui.shown.size() == 1;
+          std::_Exit(told == c.wire.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(test::hexBytes(onTheLine(c.wire.size())), test::hexBytes(c.wire));
+  }
+}
+
 // ---- End to end: the demo installation's template, plantsim's label printer and display ----
 
 // "12:00:01.234" in seconds.
@@ -234,7 +313,7 @@ double secondsOf(const std::string& time) {
 
 // What zbarimg reads in a picture (one line per symbol), or why it could not.
 std::string decoded(const fs::path& png) {
-  const std::string command = "zbarimg --quiet --raw '" + png.string() + "'";
+  const std::string command = "zbarimg --quiet --raw '" + png.string() + "' 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return "cannot run zbarimg";
   std::string out;
