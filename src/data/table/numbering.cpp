@@ -55,6 +55,24 @@ std::string CONSEC(Context& context, Workspace& tables, char mode, double number
   return result;
 }
 
+std::optional<std::string> takeDocumentNumber(Context& context, Workspace& tables) {
+  std::optional<std::string> taken;
+  const std::string path = context.settings.CDRV1 + "consec";
+  if (NET_USE(context, tables, path, true, 10, "CONSEC")) {
+    Table& consec = *tables.table("CONSEC");
+    consec.goTo(1);
+    const double counter = consec.field("CSNO").isNumber() ? consec.field("CSNO").number() : 0;
+    // An empty counter table has no record to advance: no number rather than one that repeats.
+    const bool advanced =
+        consec.recCount() > 0 &&
+        writeUpdate(context, tables, [&](Table& t) { t.setField("CSNO", Value(counter + 1)); });
+    if (advanced) taken = ZERO(counter, 10);
+    tables.close("CONSEC");
+  }
+  selectIfOpen(tables, "WDATA");
+  return taken;
+}
+
 std::string makeIdentifier(Clock& clock, const RandomWords& random) {
   // One reading of the clock for date and time, so the parts belong to the same second.
   const std::string date = DTOS(clock.today());

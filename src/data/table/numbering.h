@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,12 @@ RandomWords stationRandom();
 // (counter + 1 when number is 0). "0000000000" when CONSEC stays busy for 10 s. WDATA, when
 // open, is the current table afterwards.
 std::string CONSEC(Context& context, Workspace& tables, char mode, double number = 0);
+
+// The number of a new document being saved: the counter as ten digits, advanced by one under the
+// same exclusive open, so two stations saving at once never take the same number and no save
+// moves the counter back. Nothing (and nothing taken) when CONSEC stays busy for 10 s or its
+// record cannot be written. WDATA, when open, is the current table afterwards.
+std::optional<std::string> takeDocumentNumber(Context& context, Workspace& tables);
 
 // YYYYMMDD HHMMSS and the first ten digits of the product of three random words, filled with
 // blanks on the right.

@@ -78,6 +78,21 @@ TEST_F(Numbering, ACounterHeldElsewhereGivesNoNumberAfterItsWait) {
   EXPECT_DOUBLE_EQ(counter(), 7);
 }
 
+TEST_F(Numbering, ASavedDocumentTakesTheCounterAndAdvancesIt) {
+  makeFrom("CONSEC");
+  setCounter(57);
+  EXPECT_EQ(takeDocumentNumber(context, ws), "0000000057");
+  EXPECT_EQ(takeDocumentNumber(context, ws), "0000000058");
+  EXPECT_DOUBLE_EQ(counter(), 59);
+  EXPECT_EQ(ws.table("CONSEC"), nullptr) << "closed again";
+
+  // Held by another station beyond the wait: nothing taken, the counter as it was.
+  auto other = openTable("CONSEC.DBF", OpenMode::Exclusive);
+  EXPECT_EQ(takeDocumentNumber(context, ws), std::nullopt);
+  other->close();
+  EXPECT_DOUBLE_EQ(counter(), 59);
+}
+
 TEST_F(Numbering, IdentifiersAreDateTimeAndTheRandomProduct) {
   clock.date = Date::fromYmd(2024, 1, 15);
   clock.seconds = 8 * 3600 + 5 * 60 + 9;
