@@ -23,6 +23,7 @@
 #include "ui/picture_button.h"
 #include "ui/picture_edit.h"
 #include "ui/table_grid.h"
+#include "list_cells.h"
 #include "ui/text.h"
 
 namespace blend {
@@ -201,9 +202,7 @@ QWidget* ProductionScreen::buildHeader() {
 QWidget* ProductionScreen::buildLines() {
   Dialog& d = *dialog_;
   const QString format = fromCp874(context().settings.CFORMAT);
-  const auto code = [](const char* field) {
-    return [field](Table& t) { return fromCp874(t.rawField(field)); };
-  };
+  const auto code = [](const char* field) { return [field](Table& t) { return cellText(t, field); }; };
   const auto weight = [format](const char* field) {
     return [field, format](Table& t) {
       const Value v = t.field(field);
@@ -214,7 +213,7 @@ QWidget* ProductionScreen::buildLines() {
   // FORMULA follows DETAIL through their relation: blank when the code has no row.
   const auto formulaName = [&tables](Table&) {
     Table* formula = tables.table(kFormulaAlias);
-    return formula && !formula->eof() ? fromCp874(formula->rawField("NAME")) : QString();
+    return formula && !formula->eof() ? cellText(*formula, "NAME") : QString();
   };
   const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
   GridColours colours;
