@@ -2,6 +2,8 @@
 
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <array>
@@ -139,7 +141,11 @@ void ProductionScreen::build(QWidget* parent) {
   layout->addWidget(buildHeader());
   layout->addWidget(buildLines(), 1);
   layout->addWidget(buildButtons());
-  d.resize(840, 620);
+  // Its own size where the screen has room for it, and no more than the screen otherwise.
+  QSize size(840, 620);
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+  d.resize(size);
 }
 
 QWidget* ProductionScreen::buildHeader() {
@@ -156,7 +162,8 @@ QWidget* ProductionScreen::buildHeader() {
   time_ = d.addEdit("time", QStringLiteral("99:99:99"), QRect());
   company_ = d.addEdit("company", QStringLiteral("@!"), QRect(), 10);
   companyName_ = d.addEdit("companyName", QString(), QRect(), 60);
-  companyName_->setFixedWidth(260);
+  // At least its width of 260; wider where the screen font needs more for a whole name.
+  companyName_->setMinimumWidth(260);
   for (int i = 0; i < 3; ++i) {
     remarks_[static_cast<std::size_t>(i)] =
         d.addEdit(QStringLiteral("remark%1").arg(i + 1), QString(), QRect(), 60);
@@ -184,8 +191,7 @@ QWidget* ProductionScreen::buildHeader() {
 
   auto* second = new QHBoxLayout;
   second->addWidget(company_);
-  second->addWidget(companyName_);
-  second->addStretch();
+  second->addWidget(companyName_, 1);
   grid->addWidget(label("companyLabel", QStringLiteral("บริษัท")), 1, 0);
   grid->addLayout(second, 1, 1);
 
@@ -239,7 +245,7 @@ QWidget* ProductionScreen::buildLines() {
       colours);
   lines_->setFont(reducedFont(d.font()));
   lines_->setScope(kNoDocument);
-  lines_->setMinimumSize(std::min(lines_->columnsWidth(), 560), lines_->heightFor(6));
+  lines_->setMinimumSize(std::min(lines_->columnsWidth(), 560), lines_->heightFor(4));
   d.addControl("lines", lines_, QRect());
   QObject::connect(lines_, &TableGrid::picked, &d,
                    [this] { act([this] { DETEDIT(production_, false, dialog_); }); });

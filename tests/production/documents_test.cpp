@@ -16,15 +16,9 @@ class Documents_ : public ProductionFixture {
   Table& wdata() { return *tables.table(kWdataAlias); }
   std::string shownNumber() { return std::string(wdata().rawField("NUMBER")); }
 
-  Production production{ctx, tables, 6};
+  Production production{ctx, tables, 6, 0, {}};
   Documents documents{production};
 };
-
-DocumentHeader headerFor(std::string company) {
-  DocumentHeader h;
-  h.company = std::move(company);
-  return h;
-}
 
 TEST_F(Documents_, EmptyTablesShowNoDocumentAndOfferOnlyNewNavigationAndSearch) {
   open();

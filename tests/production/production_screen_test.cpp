@@ -132,7 +132,8 @@ TEST_F(Screen, RightsLevelsOneAndTwo) {
 
 TEST_F(Screen, TheSearchListFindsInLowerCaseAndEnterChoosesTheRow) {
   for (int n = 1; n <= 4; ++n)
-    addDocument({"000000000" + std::to_string(n), day(n), "08:00:00", n % 2 ? "C001" : "C002"});
+    addDocument(
+        {"000000000" + std::to_string(n), day(n), "08:00:00", n % 2 ? "C001" : "C002", " "});
   more = [](DialogScript& script) {
     script.then(QString::fromUtf8(kDocumentSearchTitle), [](Dialog& d) {
       auto* list = d.control<TableGrid>("list");
