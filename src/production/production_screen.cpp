@@ -349,19 +349,16 @@ QWidget* ProductionScreen::buildButtons() {
   row->addStretch();
   row->addWidget(position_);
 
-  d.enableWhen("top", [this] { return buttons_.first; });
-  d.enableWhen("back", [this] { return buttons_.previous; });
-  d.enableWhen("next", [this] { return buttons_.next; });
-  d.enableWhen("bottom", [this] { return buttons_.last; });
-  d.enableWhen("new", [this] { return buttons_.newDocument; });
-  d.enableWhen("edit", [this] { return buttons_.edit; });
-  d.enableWhen("delete", [this] { return buttons_.remove; });
-  d.enableWhen("search", [this] { return buttons_.search; });
-  d.enableWhen("save", [this] { return buttons_.save; });
-  d.enableWhen("cancel", [this] { return buttons_.cancel; });
-  d.enableWhen("process", [this] { return buttons_.mix; });
-  d.enableWhen("print", [this] { return buttons_.print; });
-  d.enableWhen("exit", [this] { return buttons_.exit; });
+  const std::pair<const char*, bool ScreenButtons::*> states[] = {
+      {"top", &ScreenButtons::first},         {"back", &ScreenButtons::previous},
+      {"next", &ScreenButtons::next},         {"bottom", &ScreenButtons::last},
+      {"new", &ScreenButtons::newDocument},   {"edit", &ScreenButtons::edit},
+      {"delete", &ScreenButtons::remove},     {"search", &ScreenButtons::search},
+      {"save", &ScreenButtons::save},         {"cancel", &ScreenButtons::cancel},
+      {"process", &ScreenButtons::mix},       {"print", &ScreenButtons::print},
+      {"exit", &ScreenButtons::exit}};
+  for (const auto& [name, state] : states)
+    d.enableWhen(name, [this, state = state] { return buttons_.*state; });
   // Cancel backs out of whatever the operator was typing, without its check.
   PictureEdit::setSkipsValidation(d.control("cancel"));
   return area;
@@ -372,15 +369,7 @@ void ProductionScreen::display() {
   lines_->setScope(view.onDocument ? view.indent : kNoDocument);
   status_->setText(fromUtf8(view.status));
   position_->setText(fromUtf8(view.position));
-  DocumentHeader header;
-  header.number = view.number;
-  header.date = view.date;
-  header.time = view.time;
-  header.company = view.company;
-  header.remark1 = view.remark1;
-  header.remark2 = view.remark2;
-  header.remark3 = view.remark3;
-  showHeader(header);
+  showHeader(view.header);
   companyName_->setBytes(view.companyName);
   if (production_.step == 0) setEditable(0);
   apply(view.buttons);

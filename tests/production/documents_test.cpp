@@ -26,7 +26,7 @@ TEST_F(Documents_, EmptyTablesShowNoDocumentAndOfferOnlyNewNavigationAndSearch) 
   EXPECT_FALSE(view.onDocument);
   EXPECT_EQ(view.status, "0 รายการ (N/U)");
   EXPECT_EQ(view.position, "เพิ่มข้อมูลใหม่");
-  EXPECT_EQ(view.number, "");
+  EXPECT_EQ(view.header.number, "");
   const ScreenButtons& b = view.buttons;
   EXPECT_TRUE(b.newDocument && b.first && b.next && b.search && b.exit && b.addLine);
   EXPECT_FALSE(b.edit || b.remove || b.mix || b.print || b.save || b.cancel);

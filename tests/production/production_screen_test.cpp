@@ -56,8 +56,15 @@ TEST_F(Screen, EnteringTheFirstDocumentWithRealKeys) {
     EXPECT_EQ(enabled(d), "top back next bottom new search exit addLine removeLine");
     EXPECT_FALSE(d.control("company")->isEnabled());
 
+    // The zero picture works the plant bus at once (here, where plant control is off, it says so).
+    settings.CUSEIO = "0";
+    ui.expectMessage("I/O Control Section Disable !");
+    clickWithMouse(d, "zero");
+
     clickWithMouse(d, "new");
     EXPECT_EQ(enabled(d), "save cancel");
+    EXPECT_FALSE(d.control("renew")->isEnabled()) << "renew would show a document being entered";
+    EXPECT_TRUE(d.control("zero")->isEnabled());
     EXPECT_EQ(d.text("number"), QStringLiteral("0000000057"));
     EXPECT_FALSE(d.control("number")->isEnabled()) << "the system numbers a new document";
     EXPECT_EQ(QApplication::focusWidget(), d.control("company"));
