@@ -1,5 +1,6 @@
 #include "batch_dialog.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -83,7 +84,8 @@ class BatchDialog {
     };
     PictureButton* save = button("save", ".\\library\\PopSave.bmp", "บันทึกข้อมูลนี้", [this] {
       // A picture button takes no focus: the field the operator is in is left first.
-      if (auto* e = qobject_cast<PictureEdit*>(dialog_.focusWidget()); e && !e->leave()) return;
+      auto* e = qobject_cast<PictureEdit*>(QApplication::focusWidget());
+      if (e && e->window() == &dialog_ && !e->leave()) return;
       saved_ = true;
       dialog_.accept();
     });

@@ -1,5 +1,6 @@
 #include "order_dialog.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
@@ -273,8 +274,8 @@ class OrderDialog {
   // Leaves the field the operator is in (a picture button takes no focus), so that its
   // computation has run; false when it refuses to be left.
   bool leaveField() {
-    auto* e = qobject_cast<PictureEdit*>(dialog_.focusWidget());
-    return !e || e->isReadOnly() || e->leave();
+    auto* e = qobject_cast<PictureEdit*>(QApplication::focusWidget());
+    return !e || e->window() != &dialog_ || e->isReadOnly() || e->leave();
   }
 
   void save_() {
