@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdlib>
 
 #include "data/table/dbf_table.h"
 #include "data/table/workspace.h"
@@ -121,11 +122,87 @@ void TableGrid::fitRows() {
   cursorRow_ = std::min(cursorRow_, rows_);
 }
 
+QColor colourOfValue(std::uint32_t value) {
+  return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                static_cast<int>((value >> 16) & 0xFF));
+}
+
+void TableGrid::setScope(std::string prefix) {
+  scope_ = std::move(prefix);
+  refresh();
+}
+
+bool TableGrid::inScope(Table& t) {
+  if (t.eof()) return false;
+  if (scope_.empty()) return true;
+  // The table may have been closed and opened again under the alias: its key is compiled anew.
+  const std::string text = t.indexExpression();
+  if (keyTable_ != &t || keyText_ != text || !key_) {
+    key_ = tables_.keyCompiler() ? tables_.keyCompiler()(text, t) : nullptr;
+    keyTable_ = &t;
+    keyText_ = text;
+  }
+  return key_ && key_->key(t).starts_with(scope_);
+}
+
+bool TableGrid::step(Table& t, long direction) {
+  const std::uint32_t here = t.recNo();
+  t.skip(direction);
+  if (direction < 0 && t.bof()) return false;  // the table stays on its first record
+  if (inScope(t)) return true;
+  t.goTo(here);
+  return false;
+}
+
+void TableGrid::toScopeTop(Table& t) {
+  if (scope_.empty())
+    t.goTop();
+  else
+    t.seek(scope_);  // the blank record when the scope is empty
+}
+
+void TableGrid::toScopeBottom(Table& t) {
+  if (scope_.empty()) {
+    t.goBottom();
+    return;
+  }
+  // Just past the scope, then one back. Keys are CP874, where 0xFF is no character, so no key
+  // of the scope follows the prefix with it.
+  t.seek(scope_ + '\xFF', true);
+  if (t.eof())
+    t.goBottom();
+  else
+    t.skip(-1);
+  if (inScope(t)) return;
+  // A prefix as wide as the key cannot be stepped past by a search: walk from its first record.
+  if (!t.seek(scope_)) return;
+  while (step(t, 1)) {
+  }
+}
+
+TableGrid::RowPaint TableGrid::paintOfCurrent(Table& t) const {
+  RowPaint row;
+  for (const GridColumn& c : columns_) row.cells.push_back(c.text ? c.text(t) : QString());
+  row.text = colours_.rowText ? colours_.rowText(t) : QColor(Qt::black);
+  row.back = colours_.rowBack ? colours_.rowBack(t) : colours_.back;
+  row.cursorText = colours_.cursorText ? colours_.cursorText(t) : row.text;
+  row.cursorBack = colours_.cursorRowBack ? colours_.cursorRowBack(t) : colours_.cursorBack;
+  return row;
+}
+
 void TableGrid::refresh() {
   Table* t = table();
   if (!t) {
-    paintRows({}, {}, 0);
+    paintRows({});
     return;
+  }
+  if (!scope_.empty() && !inScope(*t)) {
+    toScopeTop(*t);
+    if (t->eof()) {
+      cursorRow_ = 1;
+      paintRows({});
+      return;
+    }
   }
   const std::uint32_t here = t->recNo();
   const bool onBlank = t->eof();
@@ -136,62 +213,58 @@ void TableGrid::refresh() {
   int wantAbove = cursorRow_ - 1;
   if (!onBlank) {
     int below = 0;
-    while (below < rows_ - 1) {
-      t->skip(1);
-      if (t->eof()) break;
-      ++below;
-    }
+    while (below < rows_ - 1 && step(*t, 1)) ++below;
     t->goTo(here);
     wantAbove = std::max(wantAbove, rows_ - 1 - below);
   }
   int above = 0;
-  while (above < wantAbove) {
-    t->skip(-1);
-    if (t->bof()) break;
-    ++above;
+  if (onBlank) {
+    // The blank record follows the last record, which is where the rows above it end.
+    while (above < wantAbove) {
+      t->skip(-1);
+      if (t->bof()) break;
+      ++above;
+    }
+  } else {
+    while (above < wantAbove && step(*t, -1)) ++above;
   }
-  std::vector<std::vector<QString>> cells;
-  std::vector<QColor> ink;
-  const auto cellsOfCurrent = [&] {
-    std::vector<QString> row;
-    for (const GridColumn& c : columns_) row.push_back(c.text ? c.text(*t) : QString());
-    cells.push_back(std::move(row));
-    ink.push_back(colours_.rowText ? colours_.rowText(*t) : QColor(Qt::black));
-  };
+  std::vector<RowPaint> rows;
   // When the table stands on its blank record, the rows above it end with the last record and
   // the cursor shows the blank row itself.
   const int recordRows = onBlank ? above : rows_;
   if (!(onBlank && above == 0)) {
-    for (int r = 0; r < recordRows && !t->eof(); ++r) {
-      cellsOfCurrent();
+    for (int r = 0; r < recordRows && inScope(*t); ++r) {
+      rows.push_back(paintOfCurrent(*t));
       t->skip(1);
     }
   }
   if (onBlank) {
     t->goTo(here);
-    cellsOfCurrent();
+    rows.push_back(paintOfCurrent(*t));
   }
   cursorRow_ = above + 1;
   t->goTo(here);
-  paintRows(cells, ink, static_cast<int>(cells.size()));
+  paintRows(rows);
 }
 
-void TableGrid::paintRows(const std::vector<std::vector<QString>>& cells,
-                          const std::vector<QColor>& ink, int shown) {
+void TableGrid::paintRows(const std::vector<RowPaint>& rows) {
+  const int shown = static_cast<int>(rows.size());
   shown_ = shown;
   setRowCount(rows_);
   for (int r = 0; r < rows_; ++r) {
-    const bool cursor = r + 1 == cursorRow_ && r < shown;
+    const bool hasRecord = r < shown;
+    const bool cursor = r + 1 == cursorRow_ && hasRecord;
+    const RowPaint* paint = hasRecord ? &rows[static_cast<std::size_t>(r)] : nullptr;
     for (int c = 0; c < columnCount(); ++c) {
       QTableWidgetItem* cell = item(r, c);
       if (!cell) {
         cell = new QTableWidgetItem;
         setItem(r, c, cell);
       }
-      cell->setText(r < shown ? cells[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]
-                              : QString());
-      cell->setForeground(r < shown ? ink[static_cast<std::size_t>(r)] : QColor(Qt::black));
-      cell->setBackground(cursor ? colours_.cursorBack : colours_.back);
+      cell->setText(paint ? paint->cells[static_cast<std::size_t>(c)] : QString());
+      cell->setTextAlignment(columns_[static_cast<std::size_t>(c)].alignment);
+      cell->setForeground(!paint ? QColor(Qt::black) : cursor ? paint->cursorText : paint->text);
+      cell->setBackground(!paint ? colours_.back : cursor ? paint->cursorBack : paint->back);
     }
   }
 }
@@ -199,6 +272,18 @@ void TableGrid::paintRows(const std::vector<std::vector<QString>>& cells,
 void TableGrid::moveBy(long records) {
   Table* t = table();
   if (!t || records == 0) return;
+  if (!scope_.empty()) {
+    // Record by record, so that the move ends at the scope's edge.
+    if (!inScope(*t)) return;
+    long moved = 0;
+    while (moved < std::labs(records) && step(*t, records > 0 ? 1 : -1)) ++moved;
+    if (moved < std::labs(records))
+      cursorRow_ = records > 0 ? rows_ : 1;
+    else
+      cursorRow_ = static_cast<int>(std::clamp<long>(cursorRow_ + records, 1, rows_));
+    refresh();
+    return;
+  }
   if (records > 0) {
     if (t->eof()) return;
     t->skip(records);
@@ -220,13 +305,13 @@ void TableGrid::moveBy(long records) {
 }
 
 void TableGrid::moveToTop() {
-  if (Table* t = table()) t->goTop();
+  if (Table* t = table()) toScopeTop(*t);
   cursorRow_ = 1;
   refresh();
 }
 
 void TableGrid::moveToBottom() {
-  if (Table* t = table()) t->goBottom();
+  if (Table* t = table()) toScopeBottom(*t);
   cursorRow_ = rows_;
   refresh();
 }

@@ -9,31 +9,49 @@
 //
 // Rows are numbered from 1, top to bottom. The window is kept full where the records allow: the
 // cursor row moves down when there are too few records below it to fill the rows under it.
+//
+// A grid may be scoped to the records whose index key begins with a prefix (the order lines of
+// one document, the batches of one line): it then shows, moves and picks within those records
+// only, as if they were the whole table. A table standing outside the scope is moved to the
+// scope's first record at the next refresh; with no record in the scope it stands on its blank
+// record and the grid is empty.
 
 #include <QColor>
 #include <QTableWidget>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "data/table/key_expression.h"
 
 namespace blend {
 
 class Table;
 class Workspace;
 
+// A colour stored as red + 256 * green + 65536 * blue.
+QColor colourOfValue(std::uint32_t value);
+
 struct GridColumn {
   QString heading;
   int width = 100;
   std::function<QString(Table&)> text;  // the cell of the current record
+  Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
 };
 
 struct GridColours {
   QColor headerText = Qt::white;
   QColor headerBack = QColor(255, 0, 0);
-  QColor back = QColor(192, 192, 192);
+  QColor back = QColor(192, 192, 192);  // rows without a record, and records without rowBack
   QColor cursorBack = QColor(0, 255, 0);
-  // The text colour of the current record's row.
+  // A record's colours, each answered on that record; where one is not given the fixed colour
+  // above serves (and the cursor row's text is its ordinary text).
   std::function<QColor(Table&)> rowText;
+  std::function<QColor(Table&)> rowBack;
+  std::function<QColor(Table&)> cursorText;
+  std::function<QColor(Table&)> cursorRowBack;
 };
 
 class TableGrid : public QTableWidget {
@@ -58,6 +76,13 @@ class TableGrid : public QTableWidget {
   // Shows the records around the table's current record again.
   void refresh();
 
+  // Limits the grid to the records whose index key begins with prefix (empty: every record)
+  // and shows them, from the scope's first record when the table stands outside it.
+  void setScope(std::string prefix);
+  const std::string& scope() const { return scope_; }
+  // Rows holding a record.
+  int shownRows() const { return shown_; }
+
   // What a person does.
   void moveBy(long records);  // arrows and page keys
   void moveToTop();
@@ -75,10 +100,20 @@ class TableGrid : public QTableWidget {
   void wheelEvent(QWheelEvent* event) override;
 
  private:
+  struct RowPaint {
+    std::vector<QString> cells;
+    QColor text, back, cursorText, cursorBack;
+  };
   void fitColumns();
   void fitRows();
-  void paintRows(const std::vector<std::vector<QString>>& cells, const std::vector<QColor>& ink,
-                 int shown);
+  void paintRows(const std::vector<RowPaint>& rows);
+  RowPaint paintOfCurrent(Table& t) const;
+  // The table stands on a record the grid may show: not the blank record, and in the scope.
+  bool inScope(Table& t);
+  // One record forward or back within the scope; false (and the table where it was) at its end.
+  bool step(Table& t, long direction);
+  void toScopeTop(Table& t);
+  void toScopeBottom(Table& t);
 
   Workspace& tables_;
   std::string alias_;
@@ -88,6 +123,11 @@ class TableGrid : public QTableWidget {
   bool fixedRows_ = false;
   int cursorRow_ = 1;
   int shown_ = 0;  // rows holding a record (or the blank record the table stands on)
+  std::string scope_;
+  // The index key of the scoped table, compiled for the table it was compiled on.
+  std::unique_ptr<KeyExpression> key_;
+  const Table* keyTable_ = nullptr;
+  std::string keyText_;
 };
 
 }  // namespace blend

@@ -101,5 +101,80 @@ TEST_F(Grid, ATableMovedElsewhereShowsAroundItsNewRecord) {
   EXPECT_TRUE(table->eof()) << "the grid leaves the table where it stood";
 }
 
+TEST_F(Grid, AScopedGridShowsAndMovesWithinItsKeyPrefix) {
+  grid->setFixedRows(4);
+  ASSERT_TRUE(table->seek("K03"));  // outside the scope: the grid goes to the scope's first
+  grid->setScope("K1");
+  EXPECT_EQ(shown(), "K10..K13 @K10");
+  EXPECT_EQ(current(), "K10");
+
+  grid->moveBy(100);  // stops at the scope's last record, not the table's
+  EXPECT_EQ(shown(), "K16..K19 @K19");
+  grid->moveBy(-2);
+  EXPECT_EQ(shown(), "K16..K19 @K17");
+  grid->moveBy(-100);
+  EXPECT_EQ(shown(), "K10..K13 @K10");
+  grid->moveToBottom();
+  EXPECT_EQ(current(), "K19");
+  grid->moveToTop();
+  EXPECT_EQ(current(), "K10");
+
+  ASSERT_TRUE(table->seek("K18"));  // near the scope's end: filled from above, not with K20
+  grid->setCursorRow(2);
+  grid->refresh();
+  EXPECT_EQ(shown(), "K16..K19 @K18");
+  EXPECT_TRUE(grid->clickRow(1));
+  EXPECT_EQ(current(), "K16");
+
+  grid->setScope("K12");  // as wide as the key: one record, found at both ends
+  grid->moveToBottom();
+  EXPECT_EQ(shown(), "K12..K12 @K12");
+  EXPECT_EQ(grid->shownRows(), 1);
+
+  grid->setScope("K9");  // nothing in it: an empty grid over the blank record
+  EXPECT_EQ(shown(), "-");
+  EXPECT_EQ(grid->shownRows(), 0);
+  EXPECT_TRUE(table->eof());
+  grid->moveBy(1);
+  grid->moveToBottom();
+  EXPECT_FALSE(grid->clickRow(1));
+  EXPECT_EQ(shown(), "-");
+
+  table->seek("K24");  // unscoped again: the whole table, the window filled from above
+  grid->setScope("");
+  EXPECT_EQ(shown(), "K22..K25 @K24");
+}
+
+TEST_F(Grid, RowColoursAreAnsweredByEachRecord) {
+  GridColours colours;
+  const auto odd = [](Table& t) { return (t.field("CODE").text().back() - '0') % 2 == 1; };
+  colours.rowText = [odd](Table& t) { return odd(t) ? QColor(255, 0, 0) : QColor(0, 0, 0); };
+  colours.rowBack = [odd](Table& t) { return odd(t) ? QColor(200, 200, 200) : QColor(1, 2, 3); };
+  colours.cursorText = [odd](Table& t) { return odd(t) ? QColor(9, 9, 9) : QColor(255, 255, 255); };
+  colours.cursorRowBack = [odd](Table& t) { return odd(t) ? QColor(0, 0, 0) : QColor(0, 200, 0); };
+  colours.back = QColor(50, 50, 50);
+  TableGrid coloured(tables, "CODES",
+                     {{"Code", 100,
+                       [](Table& t) { return QString::fromStdString(t.field("CODE").text()); }}},
+                     colours);
+  coloured.setFixedRows(4);
+  coloured.setScope("K2");  // K20..K25, the cursor on K20
+  coloured.moveBy(1);       // K21, odd, on row 2
+  const auto ink = [&](int row) { return coloured.item(row, 0)->foreground().color(); };
+  const auto paper = [&](int row) { return coloured.item(row, 0)->background().color(); };
+  EXPECT_EQ(coloured.item(1, 0)->text(), "K21");
+  EXPECT_EQ(ink(0), QColor(0, 0, 0));
+  EXPECT_EQ(paper(0), QColor(1, 2, 3));
+  EXPECT_EQ(ink(1), QColor(9, 9, 9)) << "the cursor row of an odd record";
+  EXPECT_EQ(paper(1), QColor(0, 0, 0));
+  EXPECT_EQ(ink(2), QColor(0, 0, 0));
+  EXPECT_EQ(paper(3), QColor(200, 200, 200));
+
+  coloured.setScope("K25");  // one record: the rows without one take the fixed background
+  EXPECT_EQ(paper(0), QColor(0, 0, 0));
+  EXPECT_EQ(paper(1), QColor(50, 50, 50));
+  EXPECT_EQ(colourOfValue(255 + 256 * 128 + 65536 * 7), QColor(255, 128, 7));
+}
+
 }  // namespace
 }  // namespace blend
