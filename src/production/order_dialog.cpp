@@ -14,6 +14,7 @@
 #include "master/code_tables.h"
 #include "orders.h"
 #include "production.h"
+#include "row_colours.h"
 #include "shell/rights_dialogs.h"
 #include "ui/dialog.h"
 #include "ui/fonts.h"
@@ -167,21 +168,25 @@ class OrderDialog {
     for (int n = 1; n <= kPositions; ++n) {
       const std::string target = "TARGET" + std::to_string(n);
       const std::string actual = "ACTUAL" + std::to_string(n);
-      columns.push_back(
-          {fromCp874(trim(line_.positions[n - 1].name)), 105, [this, target, actual](Table& t) {
-             return formatToPicture(weight_, numberOf(t, target)).trimmed() + u'/' +
-                    formatToPicture(weight_, numberOf(t, actual)).trimmed();
-           }});
+      columns.push_back({fromCp874(trim(line_.positions[n - 1].name)), 105,
+                         [this, target, actual](Table& t) {
+                           return formatToPicture(weight_, numberOf(t, target)).trimmed() + u'/' +
+                                  formatToPicture(weight_, numberOf(t, actual)).trimmed();
+                         },
+                         Qt::AlignRight | Qt::AlignVCenter});
     }
+    const auto colour = [](std::uint32_t (*mix)(std::string_view, bool)) {
+      return [mix](Table& t) { return colourOfValue(mix(t.rawField("STAT"), t.deleted())); };
+    };
     GridColours colours;
     colours.headerBack = QColor(255, 0, 0);
-    colours.rowText = [](Table& t) {
-      if (t.deleted()) return QColor(255, 0, 0);
-      const char stat = t.rawField("STAT").empty() ? ' ' : t.rawField("STAT")[0];
-      return stat == '1' || stat == '2' ? QColor(0, 0, 200) : QColor(0, 0, 0);
-    };
+    colours.rowText = colour(MIXCOLOR1);
+    colours.rowBack = colour(MIXCOLOR2);
+    colours.cursorText = colour(MIXCOLOR3);
+    colours.cursorRowBack = colour(MIXCOLOR4);
     grid_ = new TableGrid(p_.tables, std::string(kBatchingAlias), std::move(columns), colours);
     grid_->setFont(reducedFont(dialog_.font()));
+    // Eight columns of 105 do not fit the list's 430: it scrolls sideways.
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grid_->setFixedSize(430, 100);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -189,7 +194,9 @@ class OrderDialog {
     QObject::connect(grid_, &TableGrid::picked, &dialog_, [this] { editBatch(); });
     QObject::connect(grid_, &QWidget::customContextMenuRequested, &dialog_,
                      [this] { reprint(); });
-    grid_->refresh();
+    // The batches of this line only. A line not stored yet has none: its scope is a prefix no
+    // key begins with (identifiers are digits and blanks).
+    grid_->setScope(lineExists_ ? lineKey(p_) : std::string(49, '~'));
   }
 
   bool onBatchOfLine() const {
