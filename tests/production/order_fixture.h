@@ -90,6 +90,14 @@ class OrderFixture : public ::testing::Test {
     fill(t);
   }
 
+  // The work table emptied (its index too), and the tables opened again as the screen opens them.
+  void empty(const std::string& name) {
+    tables.closeAll();
+    fs::remove(dir / "WORK" / (name + ".NTX"));
+    make(name, [](Table&) {});
+    ASSERT_TRUE(openProductionTables(ctx, tables));
+  }
+
   // An order line stored through FORSAVE: `qty` of `unit` of the formula, its weights computed
   // as the dialog computes them. DETAIL stands on it afterwards.
   void addLine(const std::string& formula, double qty, const std::string& unit) {
