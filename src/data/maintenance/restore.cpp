@@ -104,7 +104,10 @@ Step RESTLOOP(Context& ctx, Workspace& ws, std::string_view table, std::string_v
         // Each record committed as it is added: a restore cut short leaves whole records,
         // which the next restore finds under their keys instead of adding again.
         ok = writeAppend(ctx, t.ws, [&](Table& tb) {
-          for (const auto& [to, from] : pairs) tb.setField(to, source.field(from));
+          // A field the back-up holds blank stays blank, as it was (not a 0 for a number).
+          for (const auto& [to, from] : pairs)
+            if (source.rawField(from).find_first_not_of(' ') != std::string_view::npos)
+              tb.setField(to, source.field(from));
         });
         break;
     }
