@@ -1,0 +1,156 @@
+#include "batch_dialog.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <array>
+
+#include "batches.h"
+#include "data/table/dbf_table.h"
+#include "orders.h"
+#include "production.h"
+#include "ui/dialog.h"
+#include "ui/picture_button.h"
+#include "ui/picture_edit.h"
+#include "ui/text.h"
+
+namespace blend {
+namespace {
+
+QString nth(const char* stem, int n) { return QString::fromLatin1(stem) + QString::number(n); }
+
+// A field the operator only reads: it keeps its colours and the keyboard passes it by.
+PictureEdit* shownField(Dialog& d, const QString& name, const QString& picture, int width) {
+  PictureEdit* e = d.addEdit(name, picture, QRect());
+  e->setReadOnly(true);
+  e->setFocusPolicy(Qt::NoFocus);
+  e->setFixedWidth(width);
+  return e;
+}
+
+class BatchDialog {
+ public:
+  BatchDialog(Production& production, QWidget* parent)
+      : production_(production),
+        dialog_(QStringLiteral("  รายการบันทึกรายละเอียดการผสม"), parent) {
+    build();
+    load();
+  }
+
+  void exec() { dialog_.exec(); }
+
+ private:
+  PictureEdit* edit(const QString& name) const { return dialog_.control<PictureEdit>(name); }
+
+  void build() {
+    Dialog& d = dialog_;
+    const QString weight = fromCp874(production_.context.settings.CFORMAT);
+    auto* header = new QGridLayout;
+    header->addWidget(d.addLabel("formulaLabel", QStringLiteral("สูตรผสม"), QRect()), 0, 0);
+    header->addWidget(shownField(d, "formula", QStringLiteral("@!"), 120), 0, 1);
+    header->addWidget(shownField(d, "formulaName", QString(), 300), 0, 2);
+    header->addWidget(d.addLabel("itemLabel", QStringLiteral("ลำดับที่"), QRect()), 1, 0);
+    header->addWidget(shownField(d, "item", QStringLiteral("999999"), 120), 1, 1);
+    header->addWidget(d.addLabel("capacityLabel", QStringLiteral("Capacity"), QRect()), 2, 0);
+    header->addWidget(shownField(d, "capacity", weight, 120), 2, 1);
+    header->setColumnStretch(3, 1);
+
+    auto* rows = new QGridLayout;
+    const char* headings[] = {"รหัสส่วนผสม", "ชื่อส่วนผสม", "น้ำหนักสูตร", "น้ำหนักจริง"};
+    for (int c = 0; c < 4; ++c) {
+      QLabel* h = d.addLabel(QStringLiteral("heading%1").arg(c + 1), fromUtf8(headings[c]), QRect(),
+                             Qt::AlignCenter);
+      h->setAutoFillBackground(true);
+      h->setStyleSheet(QStringLiteral("color: white; background-color: rgb(180, 0, 0);"));
+      rows->addWidget(h, 0, c);
+    }
+    for (int n = 1; n <= kPositions; ++n) {
+      rows->addWidget(shownField(d, nth("agg", n), QStringLiteral("@!"), 120), n, 0);
+      rows->addWidget(shownField(d, nth("name", n), QString(), 240), n, 1);
+      for (const char* column : {"target", "actual"}) {
+        PictureEdit* e = d.addEdit(nth(column, n), weight, QRect());
+        e->setFixedWidth(120);
+        rows->addWidget(e, n, column[0] == 't' ? 2 : 3);
+      }
+    }
+
+    const auto button = [&](const char* name, const char* picture, const char* tooltip,
+                            std::function<void()> onClick) {
+      PictureButton* b = d.addPictureButton(name, picture, fromUtf8(tooltip), QRect(),
+                                            std::move(onClick));
+      b->setFixedSize(40, 18);
+      return b;
+    };
+    PictureButton* save = button("save", ".\\library\\PopSave.bmp", "บันทึกข้อมูลนี้", [this] {
+      // A picture button takes no focus: the field the operator is in is left first.
+      auto* e = qobject_cast<PictureEdit*>(QApplication::focusWidget());
+      if (e && e->window() == &dialog_ && !e->leave()) return;
+      saved_ = true;
+      dialog_.accept();
+    });
+    PictureButton* print = button("print", ".\\library\\RepPrint.bmp", "พิมพ์Barcode",
+                                  [this] { BATBAR(production_); });
+    PictureButton* cancel =
+        button("cancel", ".\\library\\PopCan.bmp", "ยกเลิกการทำงาน", [this] { dialog_.reject(); });
+    PictureEdit::setSkipsValidation(cancel);
+
+    auto* layout = new QVBoxLayout(&d);
+    layout->addLayout(header);
+    layout->addLayout(rows);
+    layout->addStretch();
+    layout->addLayout(centredRow({save, print, cancel}));
+    d.resize(680, 520);
+  }
+
+  void load() {
+    Workspace& tables = production_.tables;
+    Table& detail = *tables.table(kDetailAlias);
+    Table& batch = *tables.table(kBatchingAlias);
+    Table& formula = *tables.table(kFormulaAlias);
+    Table& rawmat = *tables.table(kRawMatAlias);
+    const std::string code(detail.rawField("FORMULA"));
+    const bool known = seekCode(formula, code);
+    edit("formula")->setBytes(code);
+    edit("formulaName")->setBytes(known ? std::string(formula.rawField("NAME")) : "");
+    edit("item")->setBytes(std::string(batch.rawField("ITEM")));
+    edit("capacity")->setNumber(known ? numberOf(formula, "CAPACITY") : 0);
+    for (int n = 1; n <= kPositions; ++n) {
+      const std::string agg(detail.rawField("AGG" + std::to_string(n)));
+      edit(nth("agg", n))->setBytes(agg);
+      edit(nth("name", n))->setBytes(seekCode(rawmat, agg) ? std::string(rawmat.rawField("NAME"))
+                                                           : "");
+      edit(nth("target", n))->setNumber(numberOf(batch, "TARGET" + std::to_string(n)));
+      edit(nth("actual", n))->setNumber(numberOf(batch, "ACTUAL" + std::to_string(n)));
+    }
+  }
+
+ public:
+  bool saved_ = false;
+
+  void save() {
+    std::array<double, 8> targets{}, actuals{};
+    for (int n = 1; n <= kPositions; ++n) {
+      targets[n - 1] = edit(nth("target", n))->number();
+      actuals[n - 1] = edit(nth("actual", n))->number();
+    }
+    saveBatch(production_, targets, actuals);
+  }
+
+ private:
+  Production& production_;
+  Dialog dialog_;
+};
+
+}  // namespace
+
+LineTotals BATEDIT(Production& production, QWidget* parent) {
+  if (!production.tables.table(kBatchingAlias)->eof()) {
+    BatchDialog dialog(production, parent);
+    dialog.exec();
+    if (dialog.saved_) dialog.save();
+  }
+  return BATUPDATE(production);
+}
+
+}  // namespace blend

@@ -1,0 +1,214 @@
+// The batches of an order line on real tables: the split, what it refuses, and a batch corrected
+// through the order dialog's batch list and the batch dialog, with the line's totals after it.
+#include <QApplication>
+#include <QTest>
+
+#include "order_fixture.h"
+#include "production/batches.h"
+#include "production/order_dialog.h"
+#include "support/dialog_script.h"
+#include "ui/dialog.h"
+#include "ui/table_grid.h"
+
+namespace blend::test {
+namespace {
+
+const QString kOrder = QStringLiteral("  รายการบันทึกการทำงาน");
+const QString kServiceCode = QStringLiteral("  AUTHORITY CHECK");
+const QString kBatch = QStringLiteral("  รายการบันทึกรายละเอียดการผสม");
+constexpr const char* kSplitTitle = "  ส่วนบันทึกคำสั่งผลิต";
+
+using Batches = OrderFixture;
+
+TEST_F(Batches, ALineIsSplitIntoBatchesOfTheCapacityTheLastTakingWhatIsLeft) {
+  const struct {
+    double tons;
+    std::vector<std::string> batches;
+  } cases[] = {
+      {2.5, {"0001|400|600|0", "0002|400|600|0", "0003|200|300|0"}},
+      {2, {"0001|400|600|0", "0002|400|600|0"}},  // no empty third batch
+      {0.25, {"0001|100|150|0"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tons);
+    empty("BATCHING");
+    addLine("F1", c.tons, "TON");
+    EXPECT_TRUE(BATCHK(production, true));
+    EXPECT_EQ(batches(), c.batches);
+    EXPECT_EQ(tables.currentAlias(), "BATCHING");
+    EXPECT_EQ(batching().rawField("ITEM"), "0001");
+  }
+  EXPECT_EQ(rowsOf("BATCHING", {"STAT", "STAFF", "DATE", "TIME", "DOC_DATE", "LINK"})[0],
+            "0|ADMIN|20240115|08:00:00|20240115|");
+}
+
+TEST_F(Batches, NoToTheQuestionMakesNothingAndARerunMakesOnlyWhatIsMissing) {
+  addLine("F1", 2.5, "TON");
+  ui.expectYesNo("เริ่มกำหนดปริมาณการผสม\n\nสูตรผสม:F1\n\nจำนวน 2500.00 Kg. ?", false);
+  EXPECT_TRUE(BATCHK(production, false));
+  EXPECT_TRUE(batches().empty());
+  EXPECT_TRUE(batching().eof());
+
+  ui.expectYesNo("เริ่มกำหนดปริมาณการผสม", true);
+  EXPECT_TRUE(BATCHK(production, false));
+  // A batch corrected by hand keeps its correction through the next split.
+  batching().skip();
+  ASSERT_TRUE(writeUpdate(ctx, tables, [](Table& t) { t.setField("TARGET1", Value(390.0)); }));
+  tables.select(kDetailAlias);
+  ui.expectYesNo("เริ่มกำหนดปริมาณการผสม", true);
+  EXPECT_TRUE(BATCHK(production, false));
+  EXPECT_TRUE(BATCHK(production, true));
+  EXPECT_EQ(batches(), (std::vector<std::string>{"0001|400|600|0", "0002|390|600|0",
+                                                 "0003|200|300|0"}));
+}
+
+TEST_F(Batches, ALineThatCannotBeSplitIsRefusedWithAMessageAndNothingIsMade) {
+  const struct {
+    const char* name;
+    const char* formula;
+    double tons;
+    const char* message;  // empty: nothing said
+    bool answer;
+  } cases[] = {
+      {"a formula without capacity", "F0", 2, "ไม่ได้กำหนดขนาดเครื่องชั่ง", false},
+      {"10000 batches of 3 kg", "F3", 30, "เกิน 9999 ครั้ง", false},
+      {"no formula", "", 2, "", true},
+      {"no weight", "F1", 0, "", true},
+  };
+  for (const auto& c : cases) {
+    for (bool silent : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (silent ? ", silent" : ""));
+      empty("DETAIL");
+      tables.select(kDetailAlias);
+      ASSERT_TRUE(writeAppend(ctx, tables, [&](Table& t) {
+        t.setField("INDENT", Value(kDocument));
+        t.setField("INDENT2", Value(std::string(c.name).substr(0, 20)));
+        t.setField("FORMULA", Value(c.formula));
+        t.setField("QUANTITY", Value(c.tons * 1000));
+        t.setField("TARGET1", Value(c.tons * 400));
+      }));
+      if (*c.message) ui.expectMessage(c.message, kSplitTitle);
+      EXPECT_EQ(BATCHK(production, silent), c.answer);
+      EXPECT_TRUE(batches().empty());
+    }
+  }
+}
+
+// ---- A batch corrected through the order dialog ----
+
+class BatchEditing : public OrderFixture {
+ protected:
+  // A line of 2.5 t in batches 0001 to 0003; batch 0003 is marked deleted and weighed 50 kg of
+  // urea, which never counts in the line's totals.
+  void SetUp() override {
+    addLine("F1", 2.5, "TON");
+    ASSERT_TRUE(BATCHK(production, true));
+    batching().skip(2);
+    ASSERT_TRUE(writeUpdate(ctx, tables, [](Table& t) {
+      t.setField("ACTUAL1", Value(50.0));
+      t.setField("STAT", Value("2"));
+      t.setField("LINK", Value("X"));
+      t.deleteRecord();
+    }));
+    tables.select(kDetailAlias);
+  }
+
+  // The order dialog on the line; its batch list's row `row` double-clicked, then `more` drives
+  // what opens.
+  void pickBatch(int row, const std::function<void(DialogScript&)>& more,
+                 const std::function<void(Dialog&)>& after = {}) {
+    DialogScript script;
+    script.then(kOrder, [&](Dialog& d) {
+      d.control<TableGrid>("batchList")->pickRow(row);
+      if (after) after(d);
+      d.closeBox();
+    });
+    more(script);
+    DETEDIT(production, false);
+  }
+
+  static void serviceCode(DialogScript& s, const char* code) {
+    s.then(kServiceCode, [code](Dialog& d) {
+      d.type("password", code);
+      d.click("ok");
+    });
+  }
+};
+
+TEST_F(BatchEditing, AnEditedActualWeightMakesTheLinesSumOverItsBatchesNotMarkedDeleted) {
+  pickBatch(
+      2,
+      [](DialogScript& s) {
+        serviceCode(s, "080015");  // 08:00 on the 15th
+        s.then(kBatch, [](Dialog& b) {
+          EXPECT_EQ(b.text("item").trimmed(), "0002");
+          EXPECT_EQ(b.text("formulaName").trimmed(), "Starter");
+          EXPECT_EQ(b.text("capacity").trimmed(), "1000.0");
+          EXPECT_EQ(b.text("name2").trimmed(), "DAP");
+          EXPECT_EQ(b.text("target1").trimmed(), "400.0");
+          EXPECT_TRUE(b.type("actual1", "401.5"));
+          EXPECT_TRUE(b.click("save"));
+        });
+      },
+      [](Dialog& d) {
+        // The line's fields show the new sums: 0 + 401.5 (0003 does not count), and the
+        // targets of the batches that count, 400 + 400.
+        EXPECT_EQ(d.text("actual1").trimmed(), "401.5");
+        EXPECT_EQ(d.text("target1").trimmed(), "800.0");
+      });
+  EXPECT_EQ(rowsOf("DETAIL", {"ACTUAL1", "ACTUAL2", "TARGET1", "TARGET2"}),
+            (std::vector<std::string>{"401.5|0|800|1200"}));
+  EXPECT_EQ(rowsOf("BATCHING", {"ITEM", "ACTUAL1", "STAT", "LINK"}),
+            (std::vector<std::string>{"0001|0|0|", "0002|401.5|0|", "*0003|50|2|X"}));
+}
+
+TEST_F(BatchEditing, TheBatchDialogOpensOnlyForTheRightsAndTheServiceCode) {
+  // A wrong code opens nothing; the totals are left as they are.
+  pickBatch(1, [](DialogScript& s) { serviceCode(s, "000000"); });
+  settings.CTRUSTEE = "3" + std::string(41, '6');
+  ui.expectMessage("คุณไม่มีอำนาจที่จะใช้คำสั่งนี้");
+  pickBatch(1, [](DialogScript&) {});
+  EXPECT_EQ(rowsOf("DETAIL", {"TARGET1"}), (std::vector<std::string>{"1000"}));
+}
+
+TEST_F(BatchEditing, OnADeletedLineItsMarkedBatchesOpenButDoNotCount) {
+  ui.expectYesNo("คุณต้องการสั่งลบรายการนี้ ?", true);
+  ASSERT_TRUE(deleteOrRecallLine(production));
+  pickBatch(1, [](DialogScript& s) {
+    serviceCode(s, "080015");
+    s.then(kBatch, [](Dialog& b) {
+      b.type("actual1", "10");
+      b.click("save");
+    });
+  });
+  EXPECT_EQ(rowsOf("DETAIL", {"ACTUAL1", "TARGET1"}), (std::vector<std::string>{"*0|0"}));
+  EXPECT_EQ(rowsOf("BATCHING", {"ITEM", "ACTUAL1"})[0], "*0001|10");
+}
+
+// A real double click on the list's second row, the code typed on the keyboard.
+TEST_F(BatchEditing, ADoubleClickOnTheListOpensTheBatchUnderTheMouse) {
+  DialogScript script;
+  script.showDialogs = true;
+  script.then(kOrder, [](Dialog& d) {
+    auto* list = d.control<TableGrid>("batchList");
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    // As a mouse does it: a press and release, then the second press that makes it double.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, second.center());
+    d.closeBox();
+  });
+  script.then(kServiceCode, [](Dialog& d) {
+    QApplication::processEvents();
+    QTest::keyClicks(QApplication::focusWidget(), "080015");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  });
+  script.then(kBatch, [](Dialog& b) {
+    EXPECT_EQ(b.text("item").trimmed(), "0002");
+    b.closeBox();
+  });
+  DETEDIT(production, false);
+  EXPECT_EQ(script.opened, 3);
+}
+
+}  // namespace
+}  // namespace blend::test

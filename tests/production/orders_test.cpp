@@ -1,0 +1,326 @@
+// Order lines on real tables: the weights the dialog computes, what a save stores, the deletion
+// and recall of a line with its batches, and the order dialog driven by name and by real keys.
+#include <QApplication>
+#include <QTest>
+
+#include "order_fixture.h"
+#include "production/batches.h"
+#include "production/order_dialog.h"
+#include "support/dialog_script.h"
+#include "ui/dialog.h"
+#include "ui/table_grid.h"
+
+namespace blend::test {
+namespace {
+
+const QString kOrder = QStringLiteral("  รายการบันทึกการทำงาน");
+constexpr const char* kIncomplete = "ข้อมูลไม่ครบถ้วน\nไม่สามารถบันทึกได้ !";
+constexpr const char* kSplitQuestion = "เริ่มกำหนดปริมาณการผสม";
+
+using Orders = OrderFixture;
+
+std::string code(std::string c) {
+  c.resize(10, ' ');
+  return c;
+}
+
+TEST_F(Orders, TheFormulaAndTheUnitGiveTheTotalWeightAndEveryTarget) {
+  OrderLine line = loadOrderLine(production, true);
+  line.formula = code("F1");
+  CHGFOR(production, line);
+  EXPECT_EQ(line.formulaName.substr(0, 7), "Starter");
+  EXPECT_EQ(line.positions[0].name.substr(0, 4), "Urea");
+  EXPECT_EQ(line.positions[0].cost, 12.5);
+  EXPECT_EQ(line.positions[1].cost, 20);
+  EXPECT_EQ(line.positions[2].name, "");
+
+  const struct {
+    double qty;
+    const char* unit;
+    double total, target1, target2;
+  } cases[] = {
+      {3, "TON", 3000, 1200, 1800},
+      {3, "KG", 3, 1.2, 1.8},      // a new unit recomputes the total and every target
+      {3, "BAG", 0, 0, 0},         // a unit not found weighs nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unit);
+    line.qty = c.qty;
+    line.unit = code(c.unit);
+    CHGUNIT(production, line);
+    EXPECT_DOUBLE_EQ(line.quantity, c.total);
+    EXPECT_DOUBLE_EQ(line.positions[0].target, c.target1);
+    EXPECT_DOUBLE_EQ(line.positions[1].target, c.target2);
+    for (int n = 2; n < kPositions; ++n) EXPECT_EQ(line.positions[n].target, 0);
+  }
+
+  // A formula without capacity, or one FORMULA does not hold, gives targets of 0, blank names.
+  for (const char* formula : {"F0", "NOSUCH"}) {
+    SCOPED_TRACE(formula);
+    line.formula = code(formula);
+    line.unit = code("TON");
+    CHGFOR(production, line);
+    CHGUNIT(production, line);
+    EXPECT_DOUBLE_EQ(line.quantity, 3000);
+    EXPECT_EQ(line.positions[0].target, 0);
+  }
+  EXPECT_EQ(trim(line.positions[0].code), "");
+  EXPECT_EQ(line.formulaName, "");
+}
+
+TEST_F(Orders, WeightsAreKeptWholeInTheDialogAndRoundedWhenStored) {
+  OrderLine line = loadOrderLine(production, true);
+  line.formula = code("F3");  // 1 kg of urea in 3
+  CHGFOR(production, line);
+  line.qty = 1;
+  line.unit = code("TON");
+  CHGUNIT(production, line);
+  EXPECT_DOUBLE_EQ(line.positions[0].target, 1000.0 / 3);
+  ASSERT_TRUE(FORSAVE(production, line, true));
+  EXPECT_EQ(rowsOf("DETAIL", {"FORMULA", "QTY", "UNIT", "QUANTITY", "TARGET1", "COST1"}),
+            (std::vector<std::string>{"F3|1|TON|1000|333.33|12.5"}));
+}
+
+TEST_F(Orders, ANewLineGetsItsKeysAndCreationOnceAndTheDocumentsDateAtEverySave) {
+  settings.CUSER = "OPER";
+  addLine("F1", 3, "TON");
+  const auto stored = [&] {
+    return rowsOf("DETAIL", {"INDENT", "DATE", "TIME", "STAFF", "DOC_DATE", "LINK", "QTY"});
+  };
+  EXPECT_EQ(stored(), (std::vector<std::string>{kDocument + "|20240115|08:00:00|OPER|20240115||3"}));
+  const std::string indent2(detail().rawField("INDENT2"));
+  EXPECT_EQ(indent2.substr(0, 14), "20240115080000");
+  EXPECT_EQ(indent2.find_first_not_of("0123456789 "), std::string::npos) << indent2;
+
+  // Later, by another user, after the document's date changed and the link sent the line.
+  clock.date = Date::fromYmd(2024, 1, 16);
+  clock.seconds = 9 * 3600;
+  settings.CUSER = "ADMIN";
+  tables.select(kWdataAlias);
+  ASSERT_TRUE(writeUpdate(ctx, tables, [](Table& t) {
+    t.setField("DATE", Value(Date::fromYmd(2024, 1, 20)));
+  }));
+  tables.select(kDetailAlias);
+  ASSERT_TRUE(writeUpdate(ctx, tables, [](Table& t) { t.setField("LINK", Value("X")); }));
+  OrderLine line = loadOrderLine(production, false);
+  line.qty = 4;
+  ASSERT_TRUE(FORSAVE(production, line, false));
+  EXPECT_EQ(stored(), (std::vector<std::string>{kDocument + "|20240115|08:00:00|OPER|20240120||4"}));
+  EXPECT_EQ(std::string(detail().rawField("INDENT2")), indent2);
+}
+
+TEST_F(Orders, AnIncompleteLineIsRefusedWithAMessageAndNothingIsStored) {
+  const struct {
+    const char* name;
+    std::function<void(OrderLine&)> spoil;
+  } cases[] = {
+      {"blank formula", [](OrderLine& l) { l.formula = code(""); }},
+      {"blank unit", [](OrderLine& l) { l.unit = code(""); }},
+      {"quantity 0", [](OrderLine& l) { l.qty = 0; }},
+      {"total weight 0", [](OrderLine& l) { l.quantity = 0; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    OrderLine line = loadOrderLine(production, true);
+    line.formula = code("F1");
+    line.qty = 3;
+    line.unit = code("TON");
+    line.quantity = 3000;
+    c.spoil(line);
+    ui.expectMessage(kIncomplete, "  ส่วนบันทึกรายการสั่งผสม");
+    EXPECT_FALSE(FORSAVE(production, line, true));
+  }
+  EXPECT_TRUE(rowsOf("DETAIL", {"FORMULA"}).empty());
+}
+
+TEST_F(Orders, DeletingALineMarksAllItsBatchesAndRecallingItRecallsThemAll) {
+  addLine("F1", 2.5, "TON");
+  ASSERT_TRUE(BATCHK(production, true));
+  // Batch 0002 was marked on its own before the line was.
+  batching().skip();
+  ASSERT_TRUE(writeUpdate(ctx, tables, [](Table& t) { t.deleteRecord(); }));
+  tables.select(kDetailAlias);
+  const auto marks = [&] {
+    std::vector<std::string> all = rowsOf("DETAIL", {"FORMULA"});
+    for (const std::string& b : rowsOf("BATCHING", {"ITEM"})) all.push_back(b);
+    return all;
+  };
+
+  ui.expectYesNo("คุณต้องการสั่งลบรายการนี้ ?", false);
+  EXPECT_FALSE(deleteOrRecallLine(production));
+  EXPECT_EQ(marks(), (std::vector<std::string>{"F1", "0001", "*0002", "0003"}));
+
+  ui.expectYesNo("คุณต้องการสั่งลบรายการนี้ ?", true);
+  EXPECT_TRUE(deleteOrRecallLine(production));
+  EXPECT_EQ(marks(), (std::vector<std::string>{"*F1", "*0001", "*0002", "*0003"}));
+
+  ui.expectYesNo("คุณต้องการยกเลิกการลบรายการนี้ ?", true);
+  EXPECT_TRUE(deleteOrRecallLine(production));
+  EXPECT_EQ(marks(), (std::vector<std::string>{"F1", "0001", "0002", "0003"}));
+  EXPECT_EQ(ui.shown.back(), "  ส่วนบันทึกข้อมูลการทำงาน|คุณต้องการยกเลิกการลบรายการนี้ ?");
+}
+
+// ---- The order dialog ----
+
+class OrderDialogs : public OrderFixture {
+ protected:
+  // The order dialog as the screen opens it, driven by `act`; dialogs it opens in turn take
+  // the steps `more` adds.
+  void open(bool isNew, std::function<void(Dialog&)> act) {
+    DialogScript script;
+    script.showDialogs = showDialogs;
+    script.then(kOrder, std::move(act));
+    more(script);
+    int refreshed = 0;
+    production.refresh = [&] { ++refreshed; };
+    DETEDIT(production, isNew);
+    EXPECT_EQ(script.opened, 1 + extraDialogs);
+    EXPECT_EQ(refreshed, 1) << "the screen is refreshed after the dialog";
+  }
+  std::function<void(DialogScript&)> more = [](DialogScript&) {};
+  int extraDialogs = 0;
+  bool showDialogs = false;
+
+  static PictureEdit* field(Dialog& d, const char* name) { return d.control<PictureEdit>(name); }
+  static QString shown(Dialog& d, const char* name) { return d.text(name).trimmed(); }
+};
+
+TEST_F(OrderDialogs, ANewLineTypedInIsComputedStoredAndSplitAfterTheQuestion) {
+  ui.expectYesNo(std::string(kSplitQuestion) + "\n\nสูตรผสม:F1\n\nจำนวน 2500.00 Kg. ?", true);
+  open(true, [](Dialog& d) {
+    EXPECT_TRUE(d.type("formula", "f1"));
+    EXPECT_TRUE(d.leave("formula"));
+    EXPECT_EQ(shown(d, "formulaName"), "Starter");
+    EXPECT_EQ(shown(d, "agg2"), "DAP");
+    EXPECT_EQ(shown(d, "cost1"), "12.5");
+    EXPECT_TRUE(d.type("unit", "ton"));
+    EXPECT_TRUE(d.type("qty", "0"));
+    EXPECT_FALSE(d.leave("qty")) << "a quantity of 0 keeps the operator";
+    EXPECT_TRUE(d.type("qty", "-2"));
+    EXPECT_FALSE(d.leave("qty"));
+    EXPECT_TRUE(d.type("qty", "2.5"));
+    EXPECT_TRUE(d.leave("qty"));
+    EXPECT_EQ(shown(d, "quantity"), "2500.0");
+    EXPECT_EQ(shown(d, "target1"), "1000.0");
+    EXPECT_EQ(shown(d, "target2"), "1500.0");
+    EXPECT_FALSE(d.type("target1", "5")) << "the formula's own positions are display only";
+    EXPECT_TRUE(d.type("cost5", "7"));
+    EXPECT_FALSE(d.control("batches")->isEnabled()) << "a line not stored has no batches yet";
+    EXPECT_TRUE(d.click("save"));
+  });
+  EXPECT_EQ(rowsOf("DETAIL", {"FORMULA", "QTY", "UNIT", "QUANTITY", "TARGET1", "TARGET2", "COST5"}),
+            (std::vector<std::string>{"F1|2.5|TON|2500|1000|1500|7"}));
+  EXPECT_EQ(batches(), (std::vector<std::string>{"0001|400|600|0", "0002|400|600|0",
+                                                 "0003|200|300|0"}));
+}
+
+TEST_F(OrderDialogs, AnExistingLineShowsItsStoredCostsUntilItsFormulaIsChosenAgain) {
+  addLine("F1", 3, "TON");
+  tables.select(kDetailAlias);
+  ASSERT_TRUE(writeUpdate(ctx, tables, [](Table& t) {
+    t.setField("COST1", Value(99.0));
+    t.setField("COST8", Value(8.0));
+  }));
+  open(false, [](Dialog& d) {
+    EXPECT_EQ(shown(d, "cost1"), "99.0");
+    EXPECT_EQ(shown(d, "cost8"), "8.0");
+    EXPECT_EQ(shown(d, "quantity"), "3000.0");
+    EXPECT_TRUE(d.type("formula", "F1"));
+    EXPECT_TRUE(d.leave("formula"));
+    EXPECT_EQ(shown(d, "cost1"), "12.5");
+    EXPECT_EQ(shown(d, "cost8"), "0.0");
+    EXPECT_TRUE(d.click("cancel"));
+  });
+  EXPECT_EQ(rowsOf("DETAIL", {"COST1"}), (std::vector<std::string>{"99"})) << "cancel saves nothing";
+}
+
+TEST_F(OrderDialogs, OnceTheBatchesButtonMadeBatchesTheOrderCanNoLongerChange) {
+  addLine("F1", 2, "TON");
+  ui.expectYesNo(kSplitQuestion, true);
+  open(false, [](Dialog& d) {
+    EXPECT_TRUE(d.type("qty", "5"));  // typed, then the batches are made of what is stored
+    EXPECT_TRUE(d.click("batches"));
+    for (const char* name : {"formula", "qty", "unit", "quantity"})
+      EXPECT_FALSE(d.type(name, "1")) << name;
+    EXPECT_TRUE(d.type("cost1", "3"));
+    EXPECT_EQ(d.control<TableGrid>("batchList")->table()->rawField("ITEM"), "0001");
+    d.closeBox();
+  });
+  EXPECT_EQ(batches(), (std::vector<std::string>{"0001|400|600|0", "0002|400|600|0"}))
+      << "2000 kg make two batches and no empty third";
+  EXPECT_EQ(rowsOf("DETAIL", {"QTY"}), (std::vector<std::string>{"2"}));
+}
+
+TEST_F(OrderDialogs, ASaveThatFailsStillAsksToSplitTheStoredLineButNotAnUnstoredOne) {
+  addLine("F1", 2, "TON");
+  ui.expectMessage(kIncomplete);
+  ui.expectYesNo(kSplitQuestion, false);
+  // Leaving the emptied unit opens the unit browser, which the operator cancels.
+  more = [](DialogScript& s) {
+    s.then(QStringLiteral("  ส่วนจัดการตารางรหัสหน่วยนับ"), [](Dialog& b) { b.closeBox(); });
+  };
+  extraDialogs = 1;
+  open(false, [](Dialog& d) {
+    EXPECT_TRUE(d.type("unit", " "));
+    EXPECT_TRUE(d.click("save"));
+  });
+  EXPECT_EQ(rowsOf("DETAIL", {"UNIT"}), (std::vector<std::string>{"TON"}));
+  EXPECT_TRUE(batches().empty()) << "No to the question makes nothing";
+
+  ui.expectMessage(kIncomplete);  // and no question about the line at the cursor
+  more = [](DialogScript&) {};
+  extraDialogs = 0;
+  open(true, [](Dialog& d) {
+    EXPECT_TRUE(d.type("formula", "F1"));
+    EXPECT_TRUE(d.click("save"));
+  });
+  EXPECT_EQ(rowsOf("DETAIL", {"FORMULA"}).size(), 1u);
+}
+
+TEST_F(OrderDialogs, ADoubleClickOnAnEmptyOrderListOpensABlankDialogThatStoresNothing) {
+  ui.expectMessage(kIncomplete);
+  open(false, [](Dialog& d) {
+    EXPECT_EQ(shown(d, "formula"), "");
+    EXPECT_FALSE(d.type("formula", "F1")) << "there is no line to change";
+    EXPECT_FALSE(d.type("cost1", "1"));
+    EXPECT_TRUE(d.click("save"));
+  });
+  EXPECT_TRUE(rowsOf("DETAIL", {"FORMULA"}).empty());
+}
+
+TEST_F(OrderDialogs, NoDocumentShownOpensNothing) {
+  tables.table(kWdataAlias)->goTo(0);
+  DialogScript script;
+  DETEDIT(production, true);
+  EXPECT_EQ(script.opened, 0);
+}
+
+// Real keys: the formula code typed, Tab to the quantity, and the digits land there.
+TEST_F(OrderDialogs, TypedKeysGoWhereTheOperatorIs) {
+  showDialogs = true;
+  ui.expectYesNo(kSplitQuestion, false);
+  open(true, [](Dialog& d) {
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), d.control("formula"));
+    QTest::keyClicks(QApplication::focusWidget(), "f1");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(shown(d, "formulaName"), "Starter");
+    ASSERT_EQ(QApplication::focusWidget(), d.control("qty"));
+    QTest::keyClicks(QApplication::focusWidget(), "3");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), d.control("unit"));
+    QTest::keyClicks(QApplication::focusWidget(), "kg");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QApplication::processEvents();
+    EXPECT_EQ(shown(d, "qty"), "3.0");
+    EXPECT_EQ(shown(d, "quantity"), "3.0");
+    EXPECT_EQ(shown(d, "target2"), "1.8");
+    QTest::mouseClick(d.control("save"), Qt::LeftButton);
+  });
+  EXPECT_EQ(rowsOf("DETAIL", {"FORMULA", "QTY", "UNIT", "QUANTITY", "TARGET2"}),
+            (std::vector<std::string>{"F1|3|KG|3|1.8"}));
+}
+
+}  // namespace
+}  // namespace blend::test
