@@ -2,7 +2,6 @@
 
 #include "data/cp874.h"
 #include "data/expr/expression.h"
-#include "data/table/access.h"
 #include "data/table/dbf_table.h"
 #include "data/table/numbering.h"
 #include "data/table/workspace.h"
@@ -92,9 +91,9 @@ SaveOutcome Documents::PROCSAVE(DocumentHeader& header) {
   if (production_.step == 1) {
     const std::optional<std::string> taken = takeDocumentNumber(context, production_.tables);
     if (!taken) {
-      context.ui.message(
-          "แฟ้มเลขที่เอกสารกำลังถูกใช้งานที่เครื่องอื่น ยังไม่ได้บันทึกข้อมูล กรุณาบันทึกอีกครั้ง",
-          kDocumentTitle, MessageKind::Warning);
+      // Busy at another station beyond the wait, or refused (the error has been reported).
+      context.ui.message("ไม่สามารถรับเลขที่เอกสารได้ ยังไม่ได้บันทึกข้อมูล กรุณาบันทึกอีกครั้ง",
+                         kDocumentTitle, MessageKind::Warning);
       return SaveOutcome::CounterBusy;
     }
     if (*taken != header.number) shownNumber = header.number;
@@ -106,12 +105,12 @@ SaveOutcome Documents::PROCSAVE(DocumentHeader& header) {
       row.setField("STAFF", Value(context.settings.CUSER));
       row.setField("INDENT", Value(indent));
     });
-    if (!written) return SaveOutcome::NotWritten;
+    if (!written) return notWritten();
   } else {
     if (remembered_ != 0) t->goTo(remembered_);
     if (t->eof() || !writeUpdate(context, production_.tables,
                                  [&](Table& row) { writeHeader(row, header); }))
-      return SaveOutcome::NotWritten;
+      return notWritten();
   }
   t = wdata();
   remembered_ = t->recNo();
@@ -164,16 +163,30 @@ bool Documents::PDELETE() {
   const auto mark = [recall](Table& row) { recall ? row.recall() : row.deleteRecord(); };
   const std::string indent = indentOf(*t);
   // A recall brings the document back first and a deletion marks it last, so a document that is
-  // not marked never has lines that a half-done deletion left marked.
-  if (recall) updateRow(production_, *t, mark);
-  forEachLine(production_, indent, [&](Table& line) {
-    updateRow(production_, line, mark);
-    forEachBatch(production_, indent, indent2Of(line),
-                 [&](Table& batch) { updateRow(production_, batch, mark); });
-  });
-  if (!recall) updateRow(production_, *t, mark);
+  // not marked never has lines that a half-done deletion left marked. The first row refused
+  // ends the cascade.
+  bool done = !recall || updateRow(production_, *t, mark);
+  if (done) done = forEachRowOf(indent, mark);
+  if (done && !recall) done = updateRow(production_, *t, mark);
   wdata();
-  return true;
+  if (!done) notWritten();
+  return done;
+}
+
+bool Documents::forEachRowOf(const std::string& indent, const AssignFields& assign) {
+  bool done = true;
+  forEachLine(production_, indent, [&](Table& line) {
+    if (done) done = updateRow(production_, line, assign);
+    forEachBatch(production_, indent, indent2Of(line), [&](Table& batch) {
+      if (done) done = updateRow(production_, batch, assign);
+    });
+  });
+  return done;
+}
+
+SaveOutcome Documents::notWritten() {
+  production_.context.ui.message("ไม่สามารถบันทึกได้ !", kDocumentTitle, MessageKind::Warning);
+  return SaveOutcome::NotWritten;
 }
 
 void Documents::RENEW() {
@@ -187,17 +200,15 @@ void Documents::RENEW() {
   const bool detailEof = detail && detail->eof();
   const bool batchEof = batching && batching->eof();
   const auto unsent = [](Table& row) { row.setField("LINK", Value(std::string(" "))); };
-  const std::string indent = indentOf(*t);
-  updateRow(production_, *t, unsent);
-  forEachLine(production_, indent, [&](Table& line) {
-    updateRow(production_, line, unsent);
-    forEachBatch(production_, indent, indent2Of(line),
-                 [&](Table& batch) { updateRow(production_, batch, unsent); });
-  });
+  const bool done =
+      updateRow(production_, *t, unsent) && forEachRowOf(indentOf(*t), unsent);
   if (detail) detail->goTo(detailEof ? 0 : detailAt);
   if (batching) batching->goTo(batchEof ? 0 : batchAt);
   wdata();
-  production_.context.ui.beep(500, 55);
+  if (done)
+    production_.context.ui.beep(500, 55);
+  else
+    notWritten();
 }
 
 bool SACTION(Production& production, int action, std::string_view text) {

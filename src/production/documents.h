@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "document_header.h"
+#include "data/table/access.h"
 #include "production.h"
 
 namespace blend {
@@ -24,7 +25,7 @@ enum class SaveOutcome {
   Saved,
   Incomplete,   // number, company, date or time empty: told, nothing written
   CounterBusy,  // a new document's number could not be taken: told, nothing written
-  NotWritten,   // the row could not be written (reported)
+  NotWritten,   // the row could not be written: told ("ไม่สามารถบันทึกได้ !")
 };
 
 class Documents {
@@ -49,11 +50,12 @@ class Documents {
   void PROCMOVE(int action);
 
   // Asks, then marks the document with all its lines and batches deleted, or recalls them all.
-  // Answers whether anything changed.
+  // Answers whether all of it was done; a row the tables refuse ends it, and the operator is told.
   bool PDELETE();
 
   // Blanks LINK of the document, its lines and their batches, so that all go out again; the
-  // order list's and batch positions stay; a short beep says it is done.
+  // order list's and batch positions stay; a short beep says it is done, a message that a row
+  // was refused.
   void RENEW();
 
   // The WDATA row remembered when the entry or edit began (0: none, the blank record).
@@ -61,6 +63,10 @@ class Documents {
 
  private:
   Table* wdata() const;
+  // Writes every line of the document and every batch of each; false at the first refused.
+  bool forEachRowOf(const std::string& indent, const AssignFields& assign);
+  // Tells the operator the change was not stored.
+  SaveOutcome notWritten();
 
   Production& production_;
   std::uint32_t remembered_ = 0;

@@ -2,6 +2,7 @@
 // document and the corrections that come with it, entering and saving documents against the
 // shared counter, moving, finding, deleting and renewing.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "data/table/numbering.h"
 #include "production/document_display.h"
@@ -283,6 +284,47 @@ TEST_F(Documents_, DeleteAndRecallCascadeToEveryLineAndBatch) {
   EXPECT_EQ(marks("DETAIL"), "---") << "the line marked on its own comes back too";
   EXPECT_EQ(marks("BATCHING"), "---");
   expectConsistent();
+}
+
+// Root writes any table; an operator whose station may only read the tables is told that nothing
+// was stored and stays in the entry with what was typed. The station runs as nobody in a child
+// process that opens the tables itself, after it has become nobody.
+TEST_F(Documents_, AsAnOrdinaryUserARefusedSaveOrDeletionIsReportedAndNothingIsWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::string doc = addDocument({"0000000001"});
+  addLine(doc, {});
+  open();  // the indexes made, as an installation has them
+  tables.closeAll();
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms(0644));
+  const auto asNobody = [&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(2);
+    if (!openProductionTables(ctx, tables)) std::_Exit(3);
+    int failed = 0;  // a bit for each check that did not hold
+    DocumentHeader header = documents.PROCEDIT(true);
+    header.company = "C001";
+    errors.expect("");
+    ui.expectMessage("ไม่สามารถรับเลขที่เอกสารได้", kDocumentTitle);
+    if (documents.PROCSAVE(header) == SaveOutcome::Saved || production.step != 1) failed |= 1;
+    documents.PCANCEL();
+    errors.expect("");
+    ui.expectYesNo("สั่งทำเครื่องหมายลบข้อมูลนี้", true);
+    ui.expectMessage("ไม่สามารถบันทึกได้ !", kDocumentTitle);
+    if (documents.PDELETE()) failed |= 2;
+    // A child's expectations cannot fail the test: what the operator saw is compared here.
+    const std::vector<std::string> told = {
+        std::string(kDocumentTitle) + "|ไม่สามารถรับเลขที่เอกสารได้ ยังไม่ได้บันทึกข้อมูล กรุณาบันทึกอีกครั้ง",
+        "  กรุณายืนยันการทำงาน|สั่งทำเครื่องหมายลบข้อมูลนี้",
+        std::string(kDocumentTitle) + "|ไม่สามารถบันทึกได้ !"};
+    if (ui.shown != told) failed |= 4;
+    std::_Exit(failed);
+  };
+  EXPECT_EXIT(asNobody(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(rowsOf("WDATA").size(), 1u) << "nothing was added";
+  EXPECT_FALSE(rowsOf("WDATA")[0].deleted);
+  EXPECT_FALSE(rowsOf("DETAIL")[0].deleted);
+  EXPECT_EQ(counter(), 57);
 }
 
 }  // namespace
