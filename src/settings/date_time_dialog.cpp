@@ -43,14 +43,21 @@ void DTSET(Context& context, ClockSetter* setter, QWidget* parent) {
   PictureEdit* date = dialog.addEdit("date", QStringLiteral("99/99/9999"), QRect());
   QLabel* timeLabel = dialog.addLabel("timeLabel", QStringLiteral("&เวลา"), QRect());
   PictureEdit* time = dialog.addEdit("time", QStringLiteral("99:99:99"), QRect());
+  // What the fields showed when the clock was last read or set: a field passed through without a
+  // change sets nothing (setting the time shown when the dialog opened would put the clock back
+  // by as long as the dialog has been open).
+  QString shownDate, shownTime;
   const auto showNow = [&] {
     const Date today = context.clock.today();
     date->setDate(QDate(today.year(), today.month(), today.day()));
     const int now = static_cast<int>(context.clock.secondsSinceMidnight());
     time->setTime(QTime(now / 3600, now / 60 % 60, now % 60));
+    shownDate = date->value();
+    shownTime = time->value();
   };
   showNow();
   date->setValid([&] {
+    if (date->value() == shownDate) return true;
     const QDate d = date->date();
     const auto result = setClockDate(context.clock, clock,
                                      d.isValid() ? Date::fromYmd(d.year(), d.month(), d.day()) : Date());
@@ -59,9 +66,12 @@ void DTSET(Context& context, ClockSetter* setter, QWidget* parent) {
       showNow();
       return true;
     }
-    return accepted(context, date, clock, result);
+    if (!accepted(context, date, clock, result)) return false;
+    shownDate = date->value();
+    return true;
   });
   time->setValid([&] {
+    if (time->value() == shownTime) return true;
     const QTime t = time->time();
     const auto result = t.isValid() ? setClockTime(context.clock, clock, t.hour(), t.minute(), t.second())
                                     : ClockSetter::Result::Impossible;
@@ -70,7 +80,9 @@ void DTSET(Context& context, ClockSetter* setter, QWidget* parent) {
       showNow();
       return true;
     }
-    return accepted(context, time, clock, result);
+    if (!accepted(context, time, clock, result)) return false;
+    shownTime = time->value();
+    return true;
   });
   dateLabel->setBuddy(date);
   timeLabel->setBuddy(time);
