@@ -1,6 +1,7 @@
 #include "fonts.h"
 
 #include <QFontDialog>
+#include <QFontInfo>
 
 #include <array>
 #include <cmath>
@@ -55,14 +56,24 @@ double ratioOf(const Settings& s) { return s.NFONTRATIO >= 1 ? s.NFONTRATIO : 1;
 
 std::optional<FontChoice> systemChooser(const FontChoice& preset, QWidget* parent,
                                         const QString& title) {
-  QFont font(fromCp874(preset.face));
-  if (std::fabs(preset.height) >= 1) font.setPixelSize(static_cast<int>(std::lround(std::fabs(preset.height))));
-  bool ok = false;
-  const QFont chosen = QFontDialog::getFont(&ok, font, parent, title);
-  if (!ok) return std::nullopt;
+  // The stored faces are those of the plant's printers; the chooser lists the faces installed
+  // here, so it opens on the one the station prints with in their place (the substitution), at
+  // the size the height gives. Heights are pixels; the chooser speaks points.
+  QFont wanted(fromCp874(preset.face));
+  if (std::fabs(preset.height) >= 1)
+    wanted.setPixelSize(static_cast<int>(std::lround(std::fabs(preset.height))));
+  const QFontInfo used(wanted);
+  QFont start(used.family());
+  if (used.pointSizeF() > 0) start.setPointSizeF(used.pointSizeF());
+  QFontDialog dialog(start, parent);
+  dialog.setWindowTitle(title);
+  // Room for the lists at the station's large screen font.
+  dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 600)));
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QFont chosen = dialog.selectedFont();
   FontChoice c;
   c.face = toCp874(chosen.family());
-  c.height = chosen.pixelSize() > 0 ? chosen.pixelSize() : chosen.pointSizeF();
+  c.height = QFontInfo(chosen).pixelSize();
   // The chooser has no width of its own: the font keeps the width it had.
   c.width = preset.width;
   return c;

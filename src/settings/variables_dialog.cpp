@@ -101,7 +101,7 @@ void VARSET(Context& context, Workspace& tables, QWidget* parent) {
         dialog.addEdit(d.name, QStringLiteral("@!"), QRect(), kDirectoryWidth);
     field->setBytes(s.*d.member);
     field->setValid([field] { return directoryAccepted(field->bytes()); });
-    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QString(40, 'W')));
+    field->setMinimumWidth(field->fontMetrics().averageCharWidth() * 32);
     addRow(main, dialog.addLabel(QString(d.name) + "Label", QString::fromUtf8(d.caption), QRect()),
            field);
     directories.push_back(field);
