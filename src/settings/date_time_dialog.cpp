@@ -14,23 +14,6 @@ namespace {
 
 const char* const kTitle = "  กำหนดวันที่และเวลา";
 
-// The field's check: the clock is set when it is left, and it may be left only when the clock
-// took the value. Where the station may not set the clock the operator is told once per try,
-// the field shows the clock as it is, and it may be left: nothing was set.
-bool accepted(Context& context, PictureEdit* field, ClockSetter& setter,
-              ClockSetter::Result result) {
-  switch (result) {
-    case ClockSetter::Result::Set:
-      return true;
-    case ClockSetter::Result::Impossible:
-      return false;
-    case ClockSetter::Result::NotAllowed:
-      context.ui.message(notAllowedText(setter), kTitle, MessageKind::Warning);
-      return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void DTSET(Context& context, ClockSetter* setter, QWidget* parent) {
@@ -56,34 +39,33 @@ void DTSET(Context& context, ClockSetter* setter, QWidget* parent) {
     shownTime = time->value();
   };
   showNow();
-  date->setValid([&] {
-    if (date->value() == shownDate) return true;
+  // A field's check: unchanged, nothing to set; set, the value becomes what the field showed;
+  // refused, the field keeps the operator; not allowed, the operator is told and the fields
+  // show the clock as it is.
+  const auto check = [&](PictureEdit* field, QString& shown, auto setIt) {
+    return [&, field, setIt] {
+      if (field->value() == shown) return true;
+      const ClockSetter::Result result = setIt();
+      if (result == ClockSetter::Result::NotAllowed) {
+        context.ui.message(notAllowedText(clock), kTitle, MessageKind::Warning);
+        showNow();
+        return true;
+      }
+      if (result != ClockSetter::Result::Set) return false;
+      shown = field->value();
+      return true;
+    };
+  };
+  date->setValid(check(date, shownDate, [&] {
     const QDate d = date->date();
-    const auto result = setClockDate(context.clock, clock,
-                                     d.isValid() ? Date::fromYmd(d.year(), d.month(), d.day()) : Date());
-    if (result == ClockSetter::Result::NotAllowed) {
-      accepted(context, date, clock, result);
-      showNow();
-      return true;
-    }
-    if (!accepted(context, date, clock, result)) return false;
-    shownDate = date->value();
-    return true;
-  });
-  time->setValid([&] {
-    if (time->value() == shownTime) return true;
+    return setClockDate(context.clock, clock,
+                        d.isValid() ? Date::fromYmd(d.year(), d.month(), d.day()) : Date());
+  }));
+  time->setValid(check(time, shownTime, [&] {
     const QTime t = time->time();
-    const auto result = t.isValid() ? setClockTime(context.clock, clock, t.hour(), t.minute(), t.second())
-                                    : ClockSetter::Result::Impossible;
-    if (result == ClockSetter::Result::NotAllowed) {
-      accepted(context, time, clock, result);
-      showNow();
-      return true;
-    }
-    if (!accepted(context, time, clock, result)) return false;
-    shownTime = time->value();
-    return true;
-  });
+    return t.isValid() ? setClockTime(context.clock, clock, t.hour(), t.minute(), t.second())
+                       : ClockSetter::Result::Impossible;
+  }));
   dateLabel->setBuddy(date);
   timeLabel->setBuddy(time);
   form->addRow(dateLabel, date);
