@@ -3,6 +3,9 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <tuple>
 #include <vector>
@@ -177,6 +180,26 @@ TEST_F(DateTime, WhereTheStationMayNotSetTheClockItSaysSoAndShowsTheClockAsItIs)
   ui.expectMessage("ไม่อนุญาตให้โปรแกรมตั้งวันที่และเวลา", "  กำหนดวันที่และเวลา");
   DTSET(ctx, &setter);
   EXPECT_EQ(setter.calls.size(), 1u);
+}
+
+// The system's setter as an ordinary user, in a process of its own: it may not set the clock,
+// and says so instead of pretending (the clock is never touched: the user has no right to).
+TEST(SystemClockSetter, AnOrdinaryUserIsToldThatTheClockCannotBeSet) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to become an ordinary user";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(9);
+    SystemClockSetter setter;
+    const auto result = setter.set(Date::fromYmd(2020, 1, 1), 12, 0, 0);
+    ::_exit(result == ClockSetter::Result::NotAllowed && !setter.why().empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // An impossible day never reaches the system.
+  EXPECT_EQ(SystemClockSetter().set(Date(), 12, 0, 0), ClockSetter::Result::Impossible);
+  EXPECT_EQ(SystemClockSetter().set(Date::fromYmd(2024, 1, 1), 24, 0, 0),
+            ClockSetter::Result::Impossible);
 }
 
 using Fonts = SettingsFixture;
