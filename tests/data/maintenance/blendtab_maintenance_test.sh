@@ -48,5 +48,10 @@ if command -v runuser > /dev/null && [ "$(id -u)" = 0 ] && [ -x /usr/bin/python3
   [ "$(status "$blendtab" backup "$dir/a" --from 2024-01-01 --to 2024-01-31 --name abc)" = 0 ]
   for n in 1 2 3; do /usr/bin/python3 "$rows" "$dir/a/BACKUP/ABC$n.dbf" > /dev/null; done
   [ "$(status "$blendtab" restore "$dir/a" abc)" = 0 ]
+  # A back-up the user may only read (it is root's) is still read back, into tables the user
+  # may write.
+  chmod a+w "$dir/a/DATA" "$dir/a/DATA/"*
+  chmod a+r "$dir/a/BACKUP/"*
+  [ "$(status runuser -u nobody -- "$blendtab" restore "$dir/a" abc)" = 0 ]
 fi
 echo "all checks passed"
