@@ -14,6 +14,7 @@
 //   variables-main.png, variables-misc.png, variables-setpoint.png
 //                  the system variables' three pages; fonts.png the font chooser of report
 //                  font 1 (cancelled: the six fonts are written as they were)
+//   maintenance.png the repair's dialog, backup.png the back-up's (both cancelled)
 //
 // Each window is really shown and painted; the picture is taken of the whole screen once the
 // window system has drawn it (the window's title is printed beside the picture's name), then the
@@ -47,6 +48,7 @@
 #include "shell/login_dialog.h"
 #include "shell/main_window.h"
 #include "settings/fonts.h"
+#include "settings/maintenance_dialogs.h"
 #include "settings/variables.h"
 #include "shell/station.h"
 #include "ui/dialog.h"
@@ -274,6 +276,10 @@ int main(int argc, char** argv) {
   VARSET(context, tables, &window);
   photos.thenStandard(QStringLiteral("fonts"), pressEscape);
   FONTSEL(context, 1, {}, &window);
+  photos.then(QStringLiteral("maintenance"), [](Dialog& d) { d.click("cancel"); });
+  FGINDEX(context, tables, &window);
+  photos.then(QStringLiteral("backup"), [](Dialog& d) { d.click("cancel"); });
+  FGBACKUP(context, tables, 1, &window);
 
   setDialogDriver(nullptr);
   return 0;
