@@ -128,6 +128,7 @@ void VARSET(Context& context, Workspace& tables, QWidget* parent) {
     lists.push_back(combo);
   }
   std::vector<PictureEdit*> numbers;
+  std::vector<QString> numbersShown;  // a field left as shown keeps its number exactly
   for (const NumberField& n : kNumbers) {
     PictureEdit* field = dialog.addEdit(n.name, QString::fromLatin1(n.picture), QRect());
     if (pictureKind(field->picture()) == PictureKind::Number)
@@ -137,6 +138,7 @@ void VARSET(Context& context, Workspace& tables, QWidget* parent) {
     addRow(misc, dialog.addLabel(QString(n.name) + "Label", QString::fromUtf8(n.caption), QRect()),
            field);
     numbers.push_back(field);
+    numbersShown.push_back(field->text());
   }
   pages->addTab(page(misc), QStringLiteral("&Misc."));
 
@@ -187,8 +189,10 @@ void VARSET(Context& context, Workspace& tables, QWidget* parent) {
   s.CPLENGHT = trim(pageEnd->bytes());
   for (std::size_t i = 0; i < lists.size(); ++i)
     s.*kLists[i].member = toCp874(lists[i]->currentText());
+  // A whole-number field shows 1.5 as 1: only a field the operator changed is taken.
   for (std::size_t i = 0; i < numbers.size(); ++i)
-    s.*kNumbers[i].member = parsePictureNumber(numbers[i]->text());
+    if (numbers[i]->text() != numbersShown[i])
+      s.*kNumbers[i].member = parsePictureNumber(numbers[i]->text());
   for (int bin = 1; bin <= 8; ++bin) {
     s.bigDefault(bin) = setpoints[bin - 1][0]->number();
     s.fastDefault(bin) = setpoints[bin - 1][1]->number();

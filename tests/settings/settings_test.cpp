@@ -26,6 +26,7 @@ const QString kDateTime = QStringLiteral("  กำหนดวันที่แ
 using Variables = SettingsFixture;
 
 TEST_F(Variables, EditsAreStoredTheSameWhetherClosedWithOkOrTheCloseBox) {
+  settings.CSTILLW = 1.5;  // shown as 1 by its whole-number field, and not typed over
   for (const bool withOk : {true, false}) {
     DialogScript script;
     script.then(kVariables, [&](Dialog& d) {
@@ -55,6 +56,7 @@ TEST_F(Variables, EditsAreStoredTheSameWhetherClosedWithOkOrTheCloseBox) {
     EXPECT_EQ(ini("Misc", "PageL"), "55");
     EXPECT_EQ(ini("Misc", "Preview"), "N");
     EXPECT_DOUBLE_EQ(settings.CWLIMIT, 1.25);
+    EXPECT_DOUBLE_EQ(settings.CSTILLW, 1.5);
     EXPECT_EQ(ini("Setpoint", "Fast3"), "7.50");
     EXPECT_EQ(ini("Setpoint", "Slow8"), "0.30");
     // The next start reads the same.
