@@ -1,6 +1,8 @@
 #include "document_search.h"
 
 #include <QBoxLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeySequence>
 #include <QShortcut>
 
@@ -13,6 +15,7 @@
 #include "ui/picture_button.h"
 #include "ui/picture_edit.h"
 #include "ui/table_grid.h"
+#include "list_cells.h"
 #include "ui/text.h"
 
 namespace blend {
@@ -31,10 +34,6 @@ class DocumentList : public TableGrid {
   }
 };
 
-QString fieldText(Table& t, const char* name) {
-  return fromCp874(t.rawField(name));
-}
-
 }  // namespace
 
 void searchDocuments(Production& production, QWidget* parent) {
@@ -50,19 +49,19 @@ void searchDocuments(Production& production, QWidget* parent) {
   colours.rowText = [](Table& t) { return t.deleted() ? QColor(255, 0, 0) : QColor(0, 0, 0); };
   auto* list = new DocumentList(
       tables, std::string(kWdataAlias),
-      {{QStringLiteral("       เลขที่"), 150, [](Table& t) { return fieldText(t, "NUMBER"); }},
+      {{QStringLiteral("       เลขที่"), 150, [](Table& t) { return cellText(t, "NUMBER"); }},
        {QStringLiteral("      วันที่"), 150,
         [](Table& t) {
           const Value date = t.field("DATE");
           return fromCp874(DTOC(date.isDate() ? date.date() : Date()));
         }},
-       {QStringLiteral("  เวลา"), 150, [](Table& t) { return fieldText(t, "TIME"); }},
-       {QStringLiteral(" รหัสบริษัท"), 150, [](Table& t) { return fieldText(t, "COMPANY"); }},
+       {QStringLiteral("  เวลา"), 150, [](Table& t) { return cellText(t, "TIME"); }},
+       {QStringLiteral(" รหัสบริษัท"), 150, [](Table& t) { return cellText(t, "COMPANY"); }},
        {QStringLiteral("    ชื่อบริษัท"), 300,
         [&tables](Table&) {
           // COMPANY follows WDATA through their relation: blank when the code has no row.
           Table* company = tables.table(kCompanyAlias);
-          return company && !company->eof() ? fieldText(*company, "NAME") : QString();
+          return company && !company->eof() ? cellText(*company, "NAME") : QString();
         }}},
       colours);
   list->setFixedRows(12);
@@ -107,7 +106,10 @@ void searchDocuments(Production& production, QWidget* parent) {
   row->addWidget(text, 1);
   for (QWidget* b : {find, choose, top, bottom}) row->addWidget(b);
   layout->addLayout(row);
-  dialog.resize(1000, 600);
+  QSize size(1000, 600);
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+  dialog.resize(size);
   list->refresh();  // the current document at the cursor
   list->setFocus();
 
