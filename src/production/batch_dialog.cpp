@@ -18,13 +18,13 @@
 namespace blend {
 namespace {
 
-QString nth(const char* stem, int n) { return QString::fromLatin1(stem) + QString::number(n); }
+QString nth(const char* stem, int n) {
+  return QString::fromLatin1(stem) + QString::number(n);
+}
 
-// A field the operator only reads: it keeps its colours and the keyboard passes it by.
 PictureEdit* shownField(Dialog& d, const QString& name, const QString& picture, int width) {
   PictureEdit* e = d.addEdit(name, picture, QRect());
-  e->setReadOnly(true);
-  e->setFocusPolicy(Qt::NoFocus);
+  setShownOnly(e, true);
   e->setFixedWidth(width);
   return e;
 }
@@ -32,8 +32,7 @@ PictureEdit* shownField(Dialog& d, const QString& name, const QString& picture, 
 class BatchDialog {
  public:
   BatchDialog(Production& production, QWidget* parent)
-      : production_(production),
-        dialog_(QStringLiteral("  รายการบันทึกรายละเอียดการผสม"), parent) {
+      : production_(production), dialog_(QStringLiteral("  รายการบันทึกรายละเอียดการผสม"), parent) {
     build();
     load();
   }
@@ -75,24 +74,15 @@ class BatchDialog {
       }
     }
 
-    const auto button = [&](const char* name, const char* picture, const char* tooltip,
-                            std::function<void()> onClick) {
-      PictureButton* b = d.addPictureButton(name, picture, fromUtf8(tooltip), QRect(),
-                                            std::move(onClick));
-      b->setFixedSize(40, 18);
-      return b;
-    };
-    PictureButton* save = button("save", ".\\library\\PopSave.bmp", "บันทึกข้อมูลนี้", [this] {
-      // A picture button takes no focus: the field the operator is in is left first.
-      auto* e = qobject_cast<PictureEdit*>(QApplication::focusWidget());
-      if (e && e->window() == &dialog_ && !e->leave()) return;
+    PictureButton* save = dialogButton(d, "save", ".\\library\\PopSave.bmp", "บันทึกข้อมูลนี้", [this] {
+      if (!leaveFocusedField(dialog_)) return;
       saved_ = true;
       dialog_.accept();
     });
-    PictureButton* print = button("print", ".\\library\\RepPrint.bmp", "พิมพ์Barcode",
-                                  [this] { BATBAR(production_); });
-    PictureButton* cancel =
-        button("cancel", ".\\library\\PopCan.bmp", "ยกเลิกการทำงาน", [this] { dialog_.reject(); });
+    PictureButton* print = dialogButton(d, "print", ".\\library\\RepPrint.bmp", "พิมพ์Barcode",
+                                        [this] { BATBAR(production_); });
+    PictureButton* cancel = dialogButton(d, "cancel", ".\\library\\PopCan.bmp", "ยกเลิกการทำงาน",
+                                         [this] { dialog_.reject(); });
     PictureEdit::setSkipsValidation(cancel);
 
     auto* layout = new QVBoxLayout(&d);
@@ -118,8 +108,8 @@ class BatchDialog {
     for (int n = 1; n <= kPositions; ++n) {
       const std::string agg(detail.rawField("AGG" + std::to_string(n)));
       edit(nth("agg", n))->setBytes(agg);
-      edit(nth("name", n))->setBytes(seekCode(rawmat, agg) ? std::string(rawmat.rawField("NAME"))
-                                                           : "");
+      edit(nth("name", n))
+          ->setBytes(seekCode(rawmat, agg) ? std::string(rawmat.rawField("NAME")) : "");
       edit(nth("target", n))->setNumber(numberOf(batch, "TARGET" + std::to_string(n)));
       edit(nth("actual", n))->setNumber(numberOf(batch, "ACTUAL" + std::to_string(n)));
     }
@@ -143,6 +133,24 @@ class BatchDialog {
 };
 
 }  // namespace
+
+void setShownOnly(PictureEdit* field, bool shownOnly) {
+  field->setReadOnly(shownOnly);
+  field->setFocusPolicy(shownOnly ? Qt::NoFocus : Qt::StrongFocus);
+}
+
+PictureButton* dialogButton(Dialog& dialog, const char* name, const char* picture,
+                            const char* tooltip, std::function<void()> onClick) {
+  PictureButton* b =
+      dialog.addPictureButton(name, picture, fromUtf8(tooltip), QRect(), std::move(onClick));
+  b->setFixedSize(40, 18);
+  return b;
+}
+
+bool leaveFocusedField(Dialog& dialog) {
+  auto* e = qobject_cast<PictureEdit*>(QApplication::focusWidget());
+  return !e || e->window() != &dialog || e->isReadOnly() || e->leave();
+}
 
 LineTotals BATEDIT(Production& production, QWidget* parent) {
   if (!production.tables.table(kBatchingAlias)->eof()) {

@@ -20,7 +20,9 @@ namespace {
 
 constexpr const char* kSplitTitle = "  ส่วนบันทึกคำสั่งผลิต";
 
-std::string nth(const char* stem, int n) { return stem + std::to_string(n); }
+std::string nth(const char* stem, int n) {
+  return stem + std::to_string(n);
+}
 
 // The number of batches of `capacity` a total weight makes, counted in hundredths (the fields'
 // decimals), so that binary noise in the two never adds an empty batch or loses one.
@@ -56,9 +58,9 @@ bool BATCHK(Production& production, bool silent) {
   const double capacity = numberOf(formula, "CAPACITY");
   const std::string shownCode = cp874ToUtf8(trim(formulaCode));
   if (std::llround(capacity * 100) <= 0) {
-    ctx.ui.message("สูตรผสม " + shownCode +
-                       " ไม่ได้กำหนดขนาดเครื่องชั่ง (Capacity)\nไม่สามารถแบ่งการผสมได้ !",
-                   kSplitTitle, MessageKind::Warning);
+    ctx.ui.message(
+        "สูตรผสม " + shownCode + " ไม่ได้กำหนดขนาดเครื่องชั่ง (Capacity)\nไม่สามารถแบ่งการผสมได้ !",
+        kSplitTitle, MessageKind::Warning);
     standOnFirstBatch(tables, key);
     return false;
   }

@@ -11,7 +11,9 @@ namespace {
 constexpr const char* kSaveTitle = "  ส่วนบันทึกรายการสั่งผสม";
 constexpr const char* kDeleteTitle = "  ส่วนบันทึกข้อมูลการทำงาน";
 
-std::string nth(const char* stem, int n) { return stem + std::to_string(n); }
+std::string nth(const char* stem, int n) {
+  return stem + std::to_string(n);
+}
 
 // Targets for the line's total weight from the formula row FORMULA stands on (all 0 on no row).
 // A formula without capacity gives 0, as a division by zero does everywhere in the station.
@@ -77,8 +79,7 @@ bool lineShown(Production& production) {
   if (!documentShown(production)) return false;
   const Table* detail = production.tables.table(kDetailAlias);
   return detail && !detail->eof() &&
-         detail->rawField("INDENT") ==
-             production.tables.table(kWdataAlias)->rawField("INDENT");
+         detail->rawField("INDENT") == production.tables.table(kWdataAlias)->rawField("INDENT");
 }
 
 OrderLine loadOrderLine(Production& production, bool isNew) {
@@ -141,8 +142,7 @@ void CHGUNIT(Production& production, OrderLine& line) {
   computeTargets(production, line);
 }
 
-bool FORSAVE(Production& production, const OrderLine& line, bool isNew,
-             const RandomWords& random) {
+bool FORSAVE(Production& production, const OrderLine& line, bool isNew, const RandomWords& random) {
   Context& ctx = production.context;
   if (trim(line.formula).empty() || trim(line.unit).empty() || line.qty == 0 ||
       line.quantity == 0) {
@@ -181,8 +181,7 @@ bool deleteOrRecallLine(Production& production) {
   Workspace& tables = production.tables;
   Table& detail = *tables.table(kDetailAlias);
   const bool recall = detail.deleted();
-  if (!ctx.ui.yesNo(recall ? "คุณต้องการยกเลิกการลบรายการนี้ ?" : "คุณต้องการสั่งลบรายการนี้ ?",
-                    kDeleteTitle))
+  if (!ctx.ui.yesNo(recall ? "คุณต้องการยกเลิกการลบรายการนี้ ?" : "คุณต้องการสั่งลบรายการนี้ ?", kDeleteTitle))
     return false;
   const auto mark = [recall](Table& t) { recall ? t.recall() : t.deleteRecord(); };
   tables.select(kDetailAlias);

@@ -75,7 +75,9 @@ void CHGFOR(Production& production, OrderLine& line);
 void CHGUNIT(Production& production, OrderLine& line);
 
 // The quantity field lets the operator leave only with a quantity above 0.
-inline bool quantityAccepted(double qty) { return qty > 0; }
+inline bool quantityAccepted(double qty) {
+  return qty > 0;
+}
 
 // Checks and stores the line: a new one appended to the shown document with its own INDENT2
 // and the moment and user of its creation; an existing one (at DETAIL's cursor) rewritten. Tells

@@ -58,8 +58,8 @@ TEST_F(Batches, NoToTheQuestionMakesNothingAndARerunMakesOnlyWhatIsMissing) {
   ui.expectYesNo("เริ่มกำหนดปริมาณการผสม", true);
   EXPECT_TRUE(BATCHK(production, false));
   EXPECT_TRUE(BATCHK(production, true));
-  EXPECT_EQ(batches(), (std::vector<std::string>{"0001|400|600|0", "0002|390|600|0",
-                                                 "0003|200|300|0"}));
+  EXPECT_EQ(batches(),
+            (std::vector<std::string>{"0001|400|600|0", "0002|390|600|0", "0003|200|300|0"}));
 }
 
 TEST_F(Batches, ALineThatCannotBeSplitIsRefusedWithAMessageAndNothingIsMade) {

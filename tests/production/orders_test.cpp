@@ -40,8 +40,8 @@ TEST_F(Orders, TheFormulaAndTheUnitGiveTheTotalWeightAndEveryTarget) {
     double total, target1, target2;
   } cases[] = {
       {3, "TON", 3000, 1200, 1800},
-      {3, "KG", 3, 1.2, 1.8},      // a new unit recomputes the total and every target
-      {3, "BAG", 0, 0, 0},         // a unit not found weighs nothing
+      {3, "KG", 3, 1.2, 1.8},  // a new unit recomputes the total and every target
+      {3, "BAG", 0, 0, 0},     // a unit not found weighs nothing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.unit);
@@ -87,7 +87,8 @@ TEST_F(Orders, ANewLineGetsItsKeysAndCreationOnceAndTheDocumentsDateAtEverySave)
   const auto stored = [&] {
     return rowsOf("DETAIL", {"INDENT", "DATE", "TIME", "STAFF", "DOC_DATE", "LINK", "QTY"});
   };
-  EXPECT_EQ(stored(), (std::vector<std::string>{kDocument + "|20240115|08:00:00|OPER|20240115||3"}));
+  EXPECT_EQ(stored(),
+            (std::vector<std::string>{kDocument + "|20240115|08:00:00|OPER|20240115||3"}));
   const std::string indent2(detail().rawField("INDENT2"));
   EXPECT_EQ(indent2.substr(0, 14), "20240115080000");
   EXPECT_EQ(indent2.find_first_not_of("0123456789 "), std::string::npos) << indent2;
@@ -97,15 +98,15 @@ TEST_F(Orders, ANewLineGetsItsKeysAndCreationOnceAndTheDocumentsDateAtEverySave)
   clock.seconds = 9 * 3600;
   settings.CUSER = "ADMIN";
   tables.select(kWdataAlias);
-  ASSERT_TRUE(writeUpdate(ctx, tables, [](Table& t) {
-    t.setField("DATE", Value(Date::fromYmd(2024, 1, 20)));
-  }));
+  ASSERT_TRUE(writeUpdate(ctx, tables,
+                          [](Table& t) { t.setField("DATE", Value(Date::fromYmd(2024, 1, 20))); }));
   tables.select(kDetailAlias);
   ASSERT_TRUE(writeUpdate(ctx, tables, [](Table& t) { t.setField("LINK", Value("X")); }));
   OrderLine line = loadOrderLine(production, false);
   line.qty = 4;
   ASSERT_TRUE(FORSAVE(production, line, false));
-  EXPECT_EQ(stored(), (std::vector<std::string>{kDocument + "|20240115|08:00:00|OPER|20240120||4"}));
+  EXPECT_EQ(stored(),
+            (std::vector<std::string>{kDocument + "|20240115|08:00:00|OPER|20240120||4"}));
   EXPECT_EQ(std::string(detail().rawField("INDENT2")), indent2);
 }
 
@@ -210,8 +211,8 @@ TEST_F(OrderDialogs, ANewLineTypedInIsComputedStoredAndSplitAfterTheQuestion) {
   });
   EXPECT_EQ(rowsOf("DETAIL", {"FORMULA", "QTY", "UNIT", "QUANTITY", "TARGET1", "TARGET2", "COST5"}),
             (std::vector<std::string>{"F1|2.5|TON|2500|1000|1500|7"}));
-  EXPECT_EQ(batches(), (std::vector<std::string>{"0001|400|600|0", "0002|400|600|0",
-                                                 "0003|200|300|0"}));
+  EXPECT_EQ(batches(),
+            (std::vector<std::string>{"0001|400|600|0", "0002|400|600|0", "0003|200|300|0"}));
 }
 
 TEST_F(OrderDialogs, AnExistingLineShowsItsStoredCostsUntilItsFormulaIsChosenAgain) {
@@ -231,7 +232,8 @@ TEST_F(OrderDialogs, AnExistingLineShowsItsStoredCostsUntilItsFormulaIsChosenAga
     EXPECT_EQ(shown(d, "cost8"), "0.0");
     EXPECT_TRUE(d.click("cancel"));
   });
-  EXPECT_EQ(rowsOf("DETAIL", {"COST1"}), (std::vector<std::string>{"99"})) << "cancel saves nothing";
+  EXPECT_EQ(rowsOf("DETAIL", {"COST1"}), (std::vector<std::string>{"99"}))
+      << "cancel saves nothing";
 }
 
 TEST_F(OrderDialogs, OnceTheBatchesButtonMadeBatchesTheOrderCanNoLongerChange) {

@@ -18,8 +18,8 @@ class Reprint : public OrderFixture {
   Reprint() {
     // The settings of a new installation (bus, label, display), in this fixture's folders.
     Settings fresh = defaultSettings();
-    for (std::string Settings::*kept : {&Settings::CDRV1, &Settings::CDRV2, &Settings::CDRV4, &Settings::CFORMAT,
-                       &Settings::CTRUSTEE, &Settings::CUSER})
+    for (std::string Settings::*kept : {&Settings::CDRV1, &Settings::CDRV2, &Settings::CDRV4,
+                                        &Settings::CFORMAT, &Settings::CTRUSTEE, &Settings::CUSER})
       fresh.*kept = settings.*kept;
     settings = fresh;
 
