@@ -4,6 +4,7 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <algorithm>
 #include <array>
 
 #include "batches.h"
@@ -44,6 +45,7 @@ class BatchDialog {
 
   void build() {
     Dialog& d = dialog_;
+    useCompactFont(d);
     const QString weight = fromCp874(production_.context.settings.CFORMAT);
     auto* header = new QGridLayout;
     header->addWidget(d.addLabel("formulaLabel", QStringLiteral("สูตรผสม"), QRect()), 0, 0);
@@ -56,6 +58,7 @@ class BatchDialog {
     header->setColumnStretch(3, 1);
 
     auto* rows = new QGridLayout;
+    rows->setVerticalSpacing(2);
     const char* headings[] = {"รหัสส่วนผสม", "ชื่อส่วนผสม", "น้ำหนักสูตร", "น้ำหนักจริง"};
     for (int c = 0; c < 4; ++c) {
       QLabel* h = d.addLabel(QStringLiteral("heading%1").arg(c + 1), fromUtf8(headings[c]), QRect(),
@@ -133,6 +136,15 @@ class BatchDialog {
 };
 
 }  // namespace
+
+void useCompactFont(Dialog& dialog) {
+  QFont compact = dialog.font();
+  if (compact.pixelSize() > 0)
+    compact.setPixelSize(std::max(compact.pixelSize() * 3 / 4, 12));
+  else
+    compact.setPointSizeF(std::max(compact.pointSizeF() * 0.75, 9.0));
+  dialog.setFont(compact);
+}
 
 void setShownOnly(PictureEdit* field, bool shownOnly) {
   field->setReadOnly(shownOnly);

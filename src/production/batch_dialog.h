@@ -16,6 +16,9 @@ class PictureEdit;
 struct Production;
 
 // ----- what the order and batch dialogs are both built of
+// Eight position rows under a header (and the order dialog's batch list) must fit an 800 x 600
+// screen in the station's large font: these dialogs write a quarter smaller.
+void useCompactFont(Dialog& dialog);
 // A field shown only: it keeps its colours and the keyboard passes it by; false makes it an
 // entry field again.
 void setShownOnly(PictureEdit* field, bool shownOnly);

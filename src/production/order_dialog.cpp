@@ -2,7 +2,10 @@
 
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "batch_dialog.h"
 #include "batches.h"
@@ -73,6 +76,7 @@ class OrderDialog {
 
   void build() {
     Dialog& d = dialog_;
+    useCompactFont(d);
     auto* header = new QGridLayout;
     header->addWidget(d.addLabel("formulaLabel", QStringLiteral("สูตรผสม"), QRect()), 0, 0);
     header->addWidget(field("formula", QStringLiteral("@!"), 120, 10), 0, 1);
@@ -107,6 +111,7 @@ class OrderDialog {
     });
 
     auto* positions = new QGridLayout;
+    positions->setVerticalSpacing(2);
     const QString blue = QStringLiteral("color: white; background-color: rgb(0, 0, 180);");
     const char* headings[] = {"รหัสส่วนผสม", "ชื่อส่วนผสม", "ต้นทุนมาตรฐาน", "น้ำหนักสูตร", "น้ำหนักจริง"};
     for (int c = 0; c < 5; ++c)
@@ -174,10 +179,16 @@ class OrderDialog {
     colours.cursorText = colour(MIXCOLOR3);
     colours.cursorRowBack = colour(MIXCOLOR4);
     grid_ = new TableGrid(p_.tables, std::string(kBatchingAlias), std::move(columns), colours);
-    grid_->setFont(reducedFont(dialog_.font()));
+    // The small font in the headings and rows alike, the rows as high as it needs.
+    const QFont small = reducedFont(dialog_.font());
+    grid_->setFont(small);
+    grid_->horizontalHeader()->setFont(small);
+    grid_->verticalHeader()->setDefaultSectionSize(QFontMetrics(small).height() + 6);
     // Eight columns of 105 do not fit the list's 430: it scrolls sideways.
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    grid_->setFixedSize(430, 100);
+    // 100 high shows three rows in the original's font; never fewer here.
+    grid_->setFixedSize(430, std::max(100, grid_->heightFor(3) +
+                                               grid_->horizontalScrollBar()->sizeHint().height()));
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     dialog_.addControl("batchList", grid_, QRect());
     QObject::connect(grid_, &TableGrid::picked, &dialog_, [this] { editBatch(); });
