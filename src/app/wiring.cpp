@@ -4,7 +4,9 @@
 #include <QPrinter>
 
 #include "control/io_test.h"
+#include "data/rights.h"
 #include "master/browser.h"
+#include "production/production_screen.h"
 #include "shell/desktop_programs.h"
 #include "shell/main_window.h"
 
@@ -42,12 +44,20 @@ void wireCodeTables(Commands& commands, Context& context, Workspace& tables, Mai
   }
 }
 
+void wireProduction(Commands& commands, Context& context, Workspace& tables, MainWindow& window) {
+  // The screen is opened with the user's level for function 1, which the command has checked.
+  commands.setHandler(Command::Production, [&] {
+    PROCESS(context, tables, rightsLevel(context.settings.CTRUSTEE, 1), &window);
+  });
+}
+
 }  // namespace
 
 void wireCommands(Commands& commands, Context& context, Workspace& tables, MainWindow& window,
                   QPrinter& printer) {
   wireDesktopCommands(commands, context, window, printer);
   wireCodeTables(commands, context, tables, window);
+  wireProduction(commands, context, tables, window);
 }
 
 }  // namespace blend

@@ -18,4 +18,7 @@ grep -q 'Table=.\\DATA\\' "$dir/site/MAIN.INI"
 "$blendtab" install "$dir/demo" --demo > /dev/null
 [ "$("$blendtab" eval --table "$dir/demo/DATA/USERLIST" "STR(RECCOUNT(), 1) + ALLTRIM(CODE)" | tail -1)" = "3ADMIN" ]
 "$blendtab" check "$dir/demo/DATA/RAWMAT" > /dev/null
+# ... and four work documents, the counter after them, every work table agreeing with its index.
+[ "$("$blendtab" eval --table "$dir/demo/DATA/CONSEC" "ZERO(CSNO, 10)" | tail -1)" = "0000000005" ]
+for table in WDATA DETAIL BATCHING; do "$blendtab" check "$dir/demo/DATA/$table" > /dev/null; done
 echo "all checks passed"

@@ -2,6 +2,7 @@
 
 #include "data/cp874.h"
 #include "data/rights.h"
+#include "demo_work.h"
 #include "master/formula_calc.h"
 
 namespace blend {
@@ -99,7 +100,7 @@ std::vector<DemoRow> demoRows(const std::string& table, const Settings& settings
   if (table == "REPLIST")
     return {coded("D01", "รายงานการผลิตประจำวัน"), coded("D02", "รายงานการใช้วัตถุดิบ"),
             coded("M01", "สรุปการผลิตประจำเดือน")};
-  return {};
+  return demoWorkRows(table, settings);
 }
 
 }  // namespace blend

@@ -103,8 +103,12 @@ int installCommand(const CommandArgs& args) {
     if (demo && t.table->recCount() == 0) {
       for (const DemoRow& row : demoRows(layout.name, settings)) {
         if (!t.table->append()) status = 1;
-        for (const auto& [field, value] : row)
-          if (!t.table->setField(field, value)) status = 1;
+        for (const auto& [field, value] : row) {
+          // "*" is the row's deletion mark, not a field.
+          const bool ok = field == kDemoDeletedMark ? t.table->deleteRecord()
+                                                    : t.table->setField(field, value);
+          if (!ok) status = 1;
+        }
       }
       t.table->commit();
     }
