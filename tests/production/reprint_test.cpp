@@ -53,14 +53,14 @@ class Reprint : public OrderFixture {
 };
 
 TEST_F(Reprint, TheLabelReadsAsTheLabelDataAndTheDisplayGetsTheBatchsWeights) {
-  // 150 kg: batch 0001 of 40.5 and 59.5 kg, batch 0002 of what is left, 20.25 and 29.75, which
-  // was mixed with 20.5 and 30.25 kg.
+  // 150 kg: batch 0001 of 40.5 and 59.5 kg, batch 0002 of what is left, 20.25 and 29.75, whose
+  // actual weights are the display's example: 250.5 and 150.25 kg in bins 1 and 2.
   addLine("15-0-0", 150, "KG");
   ASSERT_TRUE(BATCHK(production, true));
   batching().skip();
   ASSERT_TRUE(writeUpdate(ctx, tables, [](Table& t) {
-    t.setField("ACTUAL1", Value(20.5));
-    t.setField("ACTUAL2", Value(30.25));
+    t.setField("ACTUAL1", Value(250.5));
+    t.setField("ACTUAL2", Value(150.25));
   }));
 
   const fs::path log = dir / "plant.log", pictures = dir / "labels";
@@ -96,7 +96,7 @@ TEST_F(Reprint, TheLabelReadsAsTheLabelDataAndTheDisplayGetsTheBatchsWeights) {
   for (std::size_t at = 0; (at = text.find("remote display:", at)) != std::string::npos; ++at)
     ++displayLines;
   EXPECT_EQ(displayLines, 1u) << "only the second reprint feeds the display\n" << text;
-  EXPECT_NE(text.find("remote display: total 50.75 | bins 20.50 30.25 0.00 0.00 0.00 0.00 0.00 "
+  EXPECT_NE(text.find("remote display: total 400.75 | bins 250.50 150.25 0.00 0.00 0.00 0.00 0.00 "
                       "0.00 | batch 0002"),
             std::string::npos)
       << text;
