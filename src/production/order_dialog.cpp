@@ -279,10 +279,12 @@ class OrderDialog {
 
   void save_() {
     if (!leaveFocusedField(dialog_)) return;
-    const bool stored = FORSAVE(p_, gather(), isNew_);
-    // An existing line is split as stored even when the edits could not be; a new line that
+    const SaveResult saved = FORSAVE(p_, gather(), isNew_);
+    // A line the table would not take stays in the dialog, for another try or a cancel.
+    if (saved == SaveResult::NotWritten) return;
+    // An existing line is split as stored even when the edits were incomplete; a new line that
     // was not stored has nothing to split (DETAIL stands on another line of the document).
-    if (stored || lineExists_) BATCHK(p_, false);
+    if (saved == SaveResult::Stored || lineExists_) BATCHK(p_, false);
     p_.tables.select(kDetailAlias);
     dialog_.accept();
   }

@@ -142,19 +142,21 @@ void CHGUNIT(Production& production, OrderLine& line) {
   computeTargets(production, line);
 }
 
-bool FORSAVE(Production& production, const OrderLine& line, bool isNew, const RandomWords& random) {
+SaveResult FORSAVE(Production& production, const OrderLine& line, bool isNew,
+                   const RandomWords& random) {
   Context& ctx = production.context;
   if (trim(line.formula).empty() || trim(line.unit).empty() || line.qty == 0 ||
       line.quantity == 0) {
     ctx.ui.message("ข้อมูลไม่ครบถ้วน\nไม่สามารถบันทึกได้ !", kSaveTitle, MessageKind::Warning);
-    return false;
+    return SaveResult::Incomplete;
   }
-  if (!isNew && !lineShown(production)) return false;  // the dialog allows no entry then
+  if (!isNew && !lineShown(production)) return SaveResult::Incomplete;  // no entry was allowed
   Workspace& tables = production.tables;
   const Table& wdata = *tables.table(kWdataAlias);
   const std::string document(wdata.rawField("INDENT"));
   const Value documentDate = wdata.field("DATE");
 
+  bool written = false;
   // A new line is written whole in one append, so that no station ever sees (and no crash
   // leaves) a line of the document that has its keys but no formula.
   if (isNew) {
@@ -162,7 +164,7 @@ bool FORSAVE(Production& production, const OrderLine& line, bool isNew, const Ra
     tables.select(kDetailAlias);
     const Date today = ctx.clock.today();
     const std::string now = ctx.clock.timeOfDay();
-    return writeAppend(ctx, tables, [&](Table& t) {
+    written = writeAppend(ctx, tables, [&](Table& t) {
       t.setField("INDENT", Value(document));
       t.setField("INDENT2", Value(indent2));
       t.setField("DATE", Value(today));
@@ -170,9 +172,14 @@ bool FORSAVE(Production& production, const OrderLine& line, bool isNew, const Ra
       t.setField("STAFF", Value(ctx.settings.CUSER));
       assignLine(t, line, documentDate);
     });
+  } else {
+    tables.select(kDetailAlias);
+    written = writeUpdate(ctx, tables, [&](Table& t) { assignLine(t, line, documentDate); });
   }
-  tables.select(kDetailAlias);
-  return writeUpdate(ctx, tables, [&](Table& t) { assignLine(t, line, documentDate); });
+  if (written) return SaveResult::Stored;
+  // The cause has been reported; the operator must know the line is not stored.
+  ctx.ui.message("ไม่สามารถบันทึกได้ !", kSaveTitle, MessageKind::Warning);
+  return SaveResult::NotWritten;
 }
 
 bool deleteOrRecallLine(Production& production) {

@@ -119,7 +119,7 @@ class OrderFixture : public ::testing::Test {
     line.qty = qty;
     line.unit = unit;
     CHGUNIT(production, line);
-    ASSERT_TRUE(FORSAVE(production, line, true));
+    ASSERT_EQ(FORSAVE(production, line, true), SaveResult::Stored);
   }
 
   // A work table's rows in index order as the files hold them, each the fields asked for

@@ -1,5 +1,6 @@
 // Order lines on real tables: the weights the dialog computes, what a save stores, the deletion
 // and recall of a line with its batches, and the order dialog driven by name and by real keys.
+#include <unistd.h>
 #include <QApplication>
 #include <QTest>
 
@@ -76,7 +77,7 @@ TEST_F(Orders, WeightsAreKeptWholeInTheDialogAndRoundedWhenStored) {
   line.unit = code("TON");
   CHGUNIT(production, line);
   EXPECT_DOUBLE_EQ(line.positions[0].target, 1000.0 / 3);
-  ASSERT_TRUE(FORSAVE(production, line, true));
+  ASSERT_EQ(FORSAVE(production, line, true), SaveResult::Stored);
   EXPECT_EQ(rowsOf("DETAIL", {"FORMULA", "QTY", "UNIT", "QUANTITY", "TARGET1", "COST1"}),
             (std::vector<std::string>{"F3|1|TON|1000|333.33|12.5"}));
 }
@@ -104,7 +105,7 @@ TEST_F(Orders, ANewLineGetsItsKeysAndCreationOnceAndTheDocumentsDateAtEverySave)
   ASSERT_TRUE(writeUpdate(ctx, tables, [](Table& t) { t.setField("LINK", Value("X")); }));
   OrderLine line = loadOrderLine(production, false);
   line.qty = 4;
-  ASSERT_TRUE(FORSAVE(production, line, false));
+  ASSERT_EQ(FORSAVE(production, line, false), SaveResult::Stored);
   EXPECT_EQ(stored(),
             (std::vector<std::string>{kDocument + "|20240115|08:00:00|OPER|20240120||4"}));
   EXPECT_EQ(std::string(detail().rawField("INDENT2")), indent2);
@@ -129,9 +130,41 @@ TEST_F(Orders, AnIncompleteLineIsRefusedWithAMessageAndNothingIsStored) {
     line.quantity = 3000;
     c.spoil(line);
     ui.expectMessage(kIncomplete, "  ส่วนบันทึกรายการสั่งผสม");
-    EXPECT_FALSE(FORSAVE(production, line, true));
+    EXPECT_EQ(FORSAVE(production, line, true), SaveResult::Incomplete);
   }
   EXPECT_TRUE(rowsOf("DETAIL", {"FORMULA"}).empty());
+}
+
+// Root writes any table; an operator whose station may only read the work tables is told that
+// the line was not stored. The station runs as nobody in a child process that opens the tables
+// itself, after it has become nobody.
+TEST_F(Orders, AsAnOrdinaryUserALineTheTableRefusesIsReportedAsNotStored) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  GTEST_FLAG_SET(death_test_style, "fast");
+  addLine("F1", 2, "TON");
+  tables.closeAll();
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+    if (entry.is_regular_file()) fs::permissions(entry.path(), fs::perms(0644));
+  const auto asNobody = [&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(2);
+    Workspace station(errors);
+    station.setKeyCompiler(expressionKeys(station, errors));
+    if (!openProductionTables(ctx, station)) std::_Exit(3);
+    Production operatorScreen{ctx, station, 6, 0, {}};
+    OrderLine line = loadOrderLine(operatorScreen, true);
+    line.formula = code("F1");
+    CHGFOR(operatorScreen, line);
+    line.qty = 1;
+    line.unit = code("TON");
+    CHGUNIT(operatorScreen, line);
+    errors.expect("Write error");
+    ui.expectMessage("ไม่สามารถบันทึกได้ !", "  ส่วนบันทึกรายการสั่งผสม");
+    const bool told = FORSAVE(operatorScreen, line, true) == SaveResult::NotWritten &&
+                      ui.shown.size() == 1 && errors.seen.size() == 1;
+    std::_Exit(told ? 0 : 1);
+  };
+  EXPECT_EXIT(asNobody(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(rowsOf("DETAIL", {"QTY"}), (std::vector<std::string>{"2"})) << "nothing was added";
 }
 
 TEST_F(Orders, DeletingALineMarksAllItsBatchesAndRecallingItRecallsThemAll) {
@@ -295,6 +328,35 @@ TEST_F(OrderDialogs, NoDocumentShownOpensNothing) {
   DialogScript script;
   DETEDIT(production, true);
   EXPECT_EQ(script.opened, 0);
+}
+
+// An operator whose station may only read the work tables: the save is refused with a message
+// and the dialog stays open with what was typed. The station runs as nobody in a child process.
+TEST_F(OrderDialogs, AsAnOrdinaryUserARefusedSaveKeepsTheDialogAndItsEntries) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  GTEST_FLAG_SET(death_test_style, "fast");
+  tables.closeAll();
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+    if (entry.is_regular_file()) fs::permissions(entry.path(), fs::perms(0644));
+  const auto asNobody = [&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(2);
+    if (!openProductionTables(ctx, tables)) std::_Exit(3);
+    errors.expect("Write error");
+    ui.expectMessage("ไม่สามารถบันทึกได้ !");
+    bool kept = false;
+    DialogScript script;
+    script.then(kOrder, [&](Dialog& d) {
+      d.type("formula", "F1");
+      d.type("qty", "1");
+      d.type("unit", "TON");
+      d.click("save");
+      kept = d.result() != QDialog::Accepted && shown(d, "quantity") == "1000.0";
+      d.closeBox();
+    });
+    DETEDIT(production, true);
+    std::_Exit(kept && ui.shown.size() == 1 ? 0 : 1);
+  };
+  EXPECT_EXIT(asNobody(), ::testing::ExitedWithCode(0), "");
 }
 
 // Real keys: the formula code typed, Tab to the quantity, and the digits land there.
