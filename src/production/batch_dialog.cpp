@@ -121,13 +121,13 @@ class BatchDialog {
  public:
   bool saved_ = false;
 
-  void save() {
+  bool save() {
     std::array<double, 8> targets{}, actuals{};
     for (int n = 1; n <= kPositions; ++n) {
       targets[n - 1] = edit(nth("target", n))->number();
       actuals[n - 1] = edit(nth("actual", n))->number();
     }
-    saveBatch(production_, targets, actuals);
+    return saveBatch(production_, targets, actuals);
   }
 
  private:
@@ -168,7 +168,10 @@ LineTotals BATEDIT(Production& production, QWidget* parent) {
   if (!production.tables.table(kBatchingAlias)->eof()) {
     BatchDialog dialog(production, parent);
     dialog.exec();
-    if (dialog.saved_) dialog.save();
+    // The cause of a failed write has been reported; the operator must know nothing was saved.
+    if (dialog.saved_ && !dialog.save())
+      production.context.ui.message("ไม่สามารถบันทึกได้ !", "  รายการบันทึกรายละเอียดการผสม",
+                                    MessageKind::Warning);
   }
   return BATUPDATE(production);
 }

@@ -99,6 +99,7 @@ bool BATCHK(Production& production, bool silent) {
   }
   const Value documentDate = detail.field("DOC_DATE");
   tables.select(kBatchingAlias);
+  bool complete = true;
   for (long long item = 1; item <= std::min<long long>(lockedCount, kMostBatches); ++item) {
     std::array<double, 8> share{};
     for (int n = 0; n < kPositions; ++n) {
@@ -108,7 +109,8 @@ bool BATCHK(Production& production, bool silent) {
     // A batch that exists keeps what it has: it may be mixed already or corrected by hand.
     const std::string number = ZERO(static_cast<double>(item), 4);
     if (batches.seek(key + number)) continue;
-    if (!ADD_REC(ctx, tables, 0)) break;  // reported
+    complete = ADD_REC(ctx, tables, 0);  // a failure is reported
+    if (!complete) break;
     const std::uint32_t refused = batches.refusals();
     batches.setField("INDENT", Value(std::string(detail.rawField("INDENT"))));
     batches.setField("INDENT2", Value(std::string(detail.rawField("INDENT2"))));
@@ -124,15 +126,18 @@ bool BATCHK(Production& production, bool silent) {
     if (batches.refusals() != refused) {
       batches.discardChanges();
       batches.unlockRecords();
+      complete = false;
       break;
     }
     const bool written = batches.commit();
     batches.unlockRecords();
-    if (!written) break;
+    complete = written;
+    if (!complete) break;
   }
   detail.unlockRecords();
   standOnFirstBatch(tables, key);
-  return true;
+  if (!complete) ctx.ui.message("ไม่สามารถบันทึกได้ !", kSplitTitle, MessageKind::Warning);
+  return complete;
 }
 
 LineTotals BATUPDATE(Production& production) {

@@ -192,14 +192,16 @@ bool deleteOrRecallLine(Production& production) {
     return false;
   const auto mark = [recall](Table& t) { recall ? t.recall() : t.deleteRecord(); };
   tables.select(kDetailAlias);
-  writeUpdate(ctx, tables, mark);
+  bool written = writeUpdate(ctx, tables, mark);
   // Every batch of the line follows it, including those marked on their own before.
   Table& batches = *tables.table(kBatchingAlias);
   const std::string key = lineKey(production);
   tables.select(kBatchingAlias);
-  for (batches.seek(key); !batches.eof() && batchOf(batches, key); batches.skip())
-    writeUpdate(ctx, tables, mark);
+  for (batches.seek(key); written && !batches.eof() && batchOf(batches, key); batches.skip())
+    written = writeUpdate(ctx, tables, mark);
   tables.select(kDetailAlias);
+  // The cause has been reported; the operator must know the line and its batches disagree.
+  if (!written) ctx.ui.message("ไม่สามารถบันทึกได้ !", kDeleteTitle, MessageKind::Warning);
   return true;
 }
 
