@@ -86,8 +86,9 @@ bool BATCHK(Production& production, bool silent) {
   // through the split, so they take turns and the second finds the first one's batches; the
   // line is read again under the lock.
   tables.select(kDetailAlias);
-  if (!REC_LOCK(ctx, tables, 0)) {
+  if (!REC_LOCK(ctx, tables, 0)) {  // a failure is reported
     standOnFirstBatch(tables, key);
+    ctx.ui.message("ไม่สามารถบันทึกได้ !", kSplitTitle, MessageKind::Warning);
     return false;
   }
   const double lockedTotal = numberOf(detail, "QUANTITY");

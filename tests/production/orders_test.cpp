@@ -138,7 +138,7 @@ TEST_F(Orders, AnIncompleteLineIsRefusedWithAMessageAndNothingIsStored) {
 // Root writes any table; an operator whose station may only read the work tables is told that
 // the line was not stored. The station runs as nobody in a child process that opens the tables
 // itself, after it has become nobody.
-TEST_F(Orders, AsAnOrdinaryUserALineTheTableRefusesIsReportedAsNotStored) {
+TEST_F(Orders, AsAnOrdinaryUserWhatTheTablesRefuseIsReportedAsNotStored) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
   GTEST_FLAG_SET(death_test_style, "fast");
   addLine("F1", 2, "TON");
@@ -157,14 +157,27 @@ TEST_F(Orders, AsAnOrdinaryUserALineTheTableRefusesIsReportedAsNotStored) {
     line.qty = 1;
     line.unit = code("TON");
     CHGUNIT(operatorScreen, line);
+    int failed = 0;  // a bit for each of the three that was not told
     errors.expect("Write error");
     ui.expectMessage("ไม่สามารถบันทึกได้ !", "  ส่วนบันทึกรายการสั่งผสม");
-    const bool told = FORSAVE(operatorScreen, line, true) == SaveResult::NotWritten &&
-                      ui.shown.size() == 1 && errors.seen.size() == 1;
-    std::_Exit(told ? 0 : 1);
+    if (FORSAVE(operatorScreen, line, true) != SaveResult::NotWritten || ui.shown.size() != 1)
+      failed |= 1;
+    // The stored line: neither its batches nor its deletion can be written.
+    station.table(kDetailAlias)->goTop();
+    station.table(kDetailAlias)->goTop();
+    errors.expect("");
+    ui.expectMessage("ไม่สามารถบันทึกได้ !", "  ส่วนบันทึกคำสั่งผลิต");
+    if (BATCHK(operatorScreen, true) || ui.shown.size() != 2) failed |= 2;
+    errors.expect("");
+    ui.expectYesNo("คุณต้องการสั่งลบรายการนี้ ?", true);
+    ui.expectMessage("ไม่สามารถบันทึกได้ !", "  ส่วนบันทึกข้อมูลการทำงาน");
+    deleteOrRecallLine(operatorScreen);
+    if (ui.shown.size() != 4) failed |= 4;
+    std::_Exit(failed);
   };
   EXPECT_EXIT(asNobody(), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(rowsOf("DETAIL", {"QTY"}), (std::vector<std::string>{"2"})) << "nothing was added";
+  EXPECT_TRUE(batches().empty());
 }
 
 TEST_F(Orders, DeletingALineMarksAllItsBatchesAndRecallingItRecallsThemAll) {
