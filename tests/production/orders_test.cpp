@@ -164,7 +164,6 @@ TEST_F(Orders, AsAnOrdinaryUserWhatTheTablesRefuseIsReportedAsNotStored) {
       failed |= 1;
     // The stored line: neither its batches nor its deletion can be written.
     station.table(kDetailAlias)->goTop();
-    station.table(kDetailAlias)->goTop();
     errors.expect("");
     ui.expectMessage("ไม่สามารถบันทึกได้ !", "  ส่วนบันทึกคำสั่งผลิต");
     if (BATCHK(operatorScreen, true) || ui.shown.size() != 2) failed |= 2;
