@@ -172,6 +172,14 @@ TEST_F(Orders, AsAnOrdinaryUserWhatTheTablesRefuseIsReportedAsNotStored) {
     ui.expectMessage("ไม่สามารถบันทึกได้ !", "  ส่วนบันทึกข้อมูลการทำงาน");
     deleteOrRecallLine(operatorScreen);
     if (ui.shown.size() != 4) failed |= 4;
+    // A child's expectations cannot fail the test: what the operator saw is compared here.
+    const std::vector<std::string> told = {
+        "  ส่วนบันทึกรายการสั่งผสม|ไม่สามารถบันทึกได้ !",
+        "  ส่วนบันทึกคำสั่งผลิต|ไม่สามารถบันทึกได้ !",
+        "  ส่วนบันทึกข้อมูลการทำงาน|คุณต้องการสั่งลบรายการนี้ ?",
+        "  ส่วนบันทึกข้อมูลการทำงาน|ไม่สามารถบันทึกได้ !",
+    };
+    if (ui.shown != told) failed |= 8;
     std::_Exit(failed);
   };
   EXPECT_EXIT(asNobody(), ::testing::ExitedWithCode(0), "");
