@@ -7,6 +7,10 @@
 #include "data/rights.h"
 #include "master/browser.h"
 #include "production/production_screen.h"
+#include "settings/date_time.h"
+#include "settings/fonts.h"
+#include "settings/maintenance_dialogs.h"
+#include "settings/variables.h"
 #include "shell/desktop_programs.h"
 #include "shell/main_window.h"
 
@@ -51,6 +55,23 @@ void wireProduction(Commands& commands, Context& context, Workspace& tables, Mai
   });
 }
 
+// The file maintenance (the toolbar's repair button is Maintenance too), the system variables,
+// the clock and the six print fonts.
+void wireSettings(Commands& commands, Context& context, Workspace& tables, MainWindow& window) {
+  commands.setHandler(Command::Maintenance, [&] { FGINDEX(context, tables, &window); });
+  commands.setHandler(Command::BackupWork, [&] { FGBACKUP(context, tables, 1, &window); });
+  commands.setHandler(Command::BackupCodes, [&] { FGBACKUP(context, tables, 2, &window); });
+  commands.setHandler(Command::DeleteWork, [&] { FGDELETE(context, tables, &window); });
+  commands.setHandler(Command::RestoreWork, [&] { FGRESTORE(context, tables, 1, &window); });
+  commands.setHandler(Command::RestoreCodes, [&] { FGRESTORE(context, tables, 2, &window); });
+  commands.setHandler(Command::Variables, [&] { VARSET(context, tables, &window); });
+  commands.setHandler(Command::DateTime, [&] { DTSET(context, nullptr, &window); });
+  const Command fonts[] = {Command::Font1, Command::Font2, Command::Font3,
+                           Command::Font4, Command::Font5, Command::Font6};
+  for (int n = 1; n <= 6; ++n)
+    commands.setHandler(fonts[n - 1], [&, n] { FONTSEL(context, n, {}, &window); });
+}
+
 }  // namespace
 
 void wireCommands(Commands& commands, Context& context, Workspace& tables, MainWindow& window,
@@ -58,6 +79,7 @@ void wireCommands(Commands& commands, Context& context, Workspace& tables, MainW
   wireDesktopCommands(commands, context, window, printer);
   wireCodeTables(commands, context, tables, window);
   wireProduction(commands, context, tables, window);
+  wireSettings(commands, context, tables, window);
 }
 
 }  // namespace blend

@@ -4,6 +4,7 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
+#include <algorithm>
 #include <array>
 
 #include "batches.h"
@@ -18,13 +19,13 @@
 namespace blend {
 namespace {
 
-QString nth(const char* stem, int n) { return QString::fromLatin1(stem) + QString::number(n); }
+QString nth(const char* stem, int n) {
+  return QString::fromLatin1(stem) + QString::number(n);
+}
 
-// A field the operator only reads: it keeps its colours and the keyboard passes it by.
 PictureEdit* shownField(Dialog& d, const QString& name, const QString& picture, int width) {
   PictureEdit* e = d.addEdit(name, picture, QRect());
-  e->setReadOnly(true);
-  e->setFocusPolicy(Qt::NoFocus);
+  setShownOnly(e, true);
   e->setFixedWidth(width);
   return e;
 }
@@ -32,8 +33,7 @@ PictureEdit* shownField(Dialog& d, const QString& name, const QString& picture, 
 class BatchDialog {
  public:
   BatchDialog(Production& production, QWidget* parent)
-      : production_(production),
-        dialog_(QStringLiteral("  รายการบันทึกรายละเอียดการผสม"), parent) {
+      : production_(production), dialog_(QStringLiteral("  รายการบันทึกรายละเอียดการผสม"), parent) {
     build();
     load();
   }
@@ -45,6 +45,7 @@ class BatchDialog {
 
   void build() {
     Dialog& d = dialog_;
+    useCompactFont(d);
     const QString weight = fromCp874(production_.context.settings.CFORMAT);
     auto* header = new QGridLayout;
     header->addWidget(d.addLabel("formulaLabel", QStringLiteral("สูตรผสม"), QRect()), 0, 0);
@@ -57,6 +58,7 @@ class BatchDialog {
     header->setColumnStretch(3, 1);
 
     auto* rows = new QGridLayout;
+    rows->setVerticalSpacing(2);
     const char* headings[] = {"รหัสส่วนผสม", "ชื่อส่วนผสม", "น้ำหนักสูตร", "น้ำหนักจริง"};
     for (int c = 0; c < 4; ++c) {
       QLabel* h = d.addLabel(QStringLiteral("heading%1").arg(c + 1), fromUtf8(headings[c]), QRect(),
@@ -75,24 +77,15 @@ class BatchDialog {
       }
     }
 
-    const auto button = [&](const char* name, const char* picture, const char* tooltip,
-                            std::function<void()> onClick) {
-      PictureButton* b = d.addPictureButton(name, picture, fromUtf8(tooltip), QRect(),
-                                            std::move(onClick));
-      b->setFixedSize(40, 18);
-      return b;
-    };
-    PictureButton* save = button("save", ".\\library\\PopSave.bmp", "บันทึกข้อมูลนี้", [this] {
-      // A picture button takes no focus: the field the operator is in is left first.
-      auto* e = qobject_cast<PictureEdit*>(QApplication::focusWidget());
-      if (e && e->window() == &dialog_ && !e->leave()) return;
+    PictureButton* save = dialogButton(d, "save", ".\\library\\PopSave.bmp", "บันทึกข้อมูลนี้", [this] {
+      if (!leaveFocusedField(dialog_)) return;
       saved_ = true;
       dialog_.accept();
     });
-    PictureButton* print = button("print", ".\\library\\RepPrint.bmp", "พิมพ์Barcode",
-                                  [this] { BATBAR(production_); });
-    PictureButton* cancel =
-        button("cancel", ".\\library\\PopCan.bmp", "ยกเลิกการทำงาน", [this] { dialog_.reject(); });
+    PictureButton* print = dialogButton(d, "print", ".\\library\\RepPrint.bmp", "พิมพ์Barcode",
+                                        [this] { BATBAR(production_); });
+    PictureButton* cancel = dialogButton(d, "cancel", ".\\library\\PopCan.bmp", "ยกเลิกการทำงาน",
+                                         [this] { dialog_.reject(); });
     PictureEdit::setSkipsValidation(cancel);
 
     auto* layout = new QVBoxLayout(&d);
@@ -118,8 +111,8 @@ class BatchDialog {
     for (int n = 1; n <= kPositions; ++n) {
       const std::string agg(detail.rawField("AGG" + std::to_string(n)));
       edit(nth("agg", n))->setBytes(agg);
-      edit(nth("name", n))->setBytes(seekCode(rawmat, agg) ? std::string(rawmat.rawField("NAME"))
-                                                           : "");
+      edit(nth("name", n))
+          ->setBytes(seekCode(rawmat, agg) ? std::string(rawmat.rawField("NAME")) : "");
       edit(nth("target", n))->setNumber(numberOf(batch, "TARGET" + std::to_string(n)));
       edit(nth("actual", n))->setNumber(numberOf(batch, "ACTUAL" + std::to_string(n)));
     }
@@ -128,13 +121,13 @@ class BatchDialog {
  public:
   bool saved_ = false;
 
-  void save() {
+  bool save() {
     std::array<double, 8> targets{}, actuals{};
     for (int n = 1; n <= kPositions; ++n) {
       targets[n - 1] = edit(nth("target", n))->number();
       actuals[n - 1] = edit(nth("actual", n))->number();
     }
-    saveBatch(production_, targets, actuals);
+    return saveBatch(production_, targets, actuals);
   }
 
  private:
@@ -144,11 +137,41 @@ class BatchDialog {
 
 }  // namespace
 
+void useCompactFont(Dialog& dialog) {
+  QFont compact = dialog.font();
+  if (compact.pixelSize() > 0)
+    compact.setPixelSize(std::max(compact.pixelSize() * 3 / 4, 12));
+  else
+    compact.setPointSizeF(std::max(compact.pointSizeF() * 0.75, 9.0));
+  dialog.setFont(compact);
+}
+
+void setShownOnly(PictureEdit* field, bool shownOnly) {
+  field->setReadOnly(shownOnly);
+  field->setFocusPolicy(shownOnly ? Qt::NoFocus : Qt::StrongFocus);
+}
+
+PictureButton* dialogButton(Dialog& dialog, const char* name, const char* picture,
+                            const char* tooltip, std::function<void()> onClick) {
+  PictureButton* b =
+      dialog.addPictureButton(name, picture, fromUtf8(tooltip), QRect(), std::move(onClick));
+  b->setFixedSize(40, 18);
+  return b;
+}
+
+bool leaveFocusedField(Dialog& dialog) {
+  auto* e = qobject_cast<PictureEdit*>(QApplication::focusWidget());
+  return !e || e->window() != &dialog || e->isReadOnly() || e->leave();
+}
+
 LineTotals BATEDIT(Production& production, QWidget* parent) {
   if (!production.tables.table(kBatchingAlias)->eof()) {
     BatchDialog dialog(production, parent);
     dialog.exec();
-    if (dialog.saved_) dialog.save();
+    // The cause of a failed write has been reported; the operator must know nothing was saved.
+    if (dialog.saved_ && !dialog.save())
+      production.context.ui.message("ไม่สามารถบันทึกได้ !", "  รายการบันทึกรายละเอียดการผสม",
+                                    MessageKind::Warning);
   }
   return BATUPDATE(production);
 }

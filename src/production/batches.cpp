@@ -1,5 +1,6 @@
 #include "batches.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -20,7 +21,9 @@ namespace {
 
 constexpr const char* kSplitTitle = "  ส่วนบันทึกคำสั่งผลิต";
 
-std::string nth(const char* stem, int n) { return stem + std::to_string(n); }
+std::string nth(const char* stem, int n) {
+  return stem + std::to_string(n);
+}
 
 // The number of batches of `capacity` a total weight makes, counted in hundredths (the fields'
 // decimals), so that binary noise in the two never adds an empty batch or loses one.
@@ -56,9 +59,9 @@ bool BATCHK(Production& production, bool silent) {
   const double capacity = numberOf(formula, "CAPACITY");
   const std::string shownCode = cp874ToUtf8(trim(formulaCode));
   if (std::llround(capacity * 100) <= 0) {
-    ctx.ui.message("สูตรผสม " + shownCode +
-                       " ไม่ได้กำหนดขนาดเครื่องชั่ง (Capacity)\nไม่สามารถแบ่งการผสมได้ !",
-                   kSplitTitle, MessageKind::Warning);
+    ctx.ui.message(
+        "สูตรผสม " + shownCode + " ไม่ได้กำหนดขนาดเครื่องชั่ง (Capacity)\nไม่สามารถแบ่งการผสมได้ !",
+        kSplitTitle, MessageKind::Warning);
     standOnFirstBatch(tables, key);
     return false;
   }
@@ -78,6 +81,18 @@ bool BATCHK(Production& production, bool silent) {
     return true;
   }
 
+  // Two stations splitting the same line at once (the order dialog here, a mixing run there)
+  // would each find a batch number missing and each append it. The line's record stays locked
+  // through the split, so they take turns and the second finds the first one's batches; the
+  // line is read again under the lock.
+  tables.select(kDetailAlias);
+  if (!REC_LOCK(ctx, tables, 0)) {  // a failure is reported
+    standOnFirstBatch(tables, key);
+    ctx.ui.message("ไม่สามารถบันทึกได้ !", kSplitTitle, MessageKind::Warning);
+    return false;
+  }
+  const double lockedTotal = numberOf(detail, "QUANTITY");
+  const long long lockedCount = lockedTotal > 0 ? batchCount(lockedTotal, capacity) : 0;
   std::array<double, 8> rest{}, quantity{};
   for (int n = 1; n <= kPositions; ++n) {
     rest[n - 1] = numberOf(detail, nth("TARGET", n));
@@ -85,7 +100,8 @@ bool BATCHK(Production& production, bool silent) {
   }
   const Value documentDate = detail.field("DOC_DATE");
   tables.select(kBatchingAlias);
-  for (long long item = 1; item <= count; ++item) {
+  bool complete = true;
+  for (long long item = 1; item <= std::min<long long>(lockedCount, kMostBatches); ++item) {
     std::array<double, 8> share{};
     for (int n = 0; n < kPositions; ++n) {
       share[n] = rest[n] > quantity[n] ? quantity[n] : rest[n];
@@ -94,23 +110,35 @@ bool BATCHK(Production& production, bool silent) {
     // A batch that exists keeps what it has: it may be mixed already or corrected by hand.
     const std::string number = ZERO(static_cast<double>(item), 4);
     if (batches.seek(key + number)) continue;
-    const Date today = ctx.clock.today();
-    const std::string now = ctx.clock.timeOfDay();
-    writeAppend(ctx, tables, [&](Table& t) {
-      t.setField("INDENT", Value(std::string(detail.rawField("INDENT"))));
-      t.setField("INDENT2", Value(std::string(detail.rawField("INDENT2"))));
-      t.setField("ITEM", Value(number));
-      t.setField("DOC_DATE", documentDate);
-      t.setField("DATE", Value(today));
-      t.setField("TIME", Value(now));
-      t.setField("STAFF", Value(ctx.settings.CUSER));
-      t.setField("STAT", Value("0"));
-      for (int n = 1; n <= kPositions; ++n) t.setField(nth("TARGET", n), Value(share[n - 1]));
-      t.setField("LINK", Value(" "));
-    });
+    complete = ADD_REC(ctx, tables, 0);  // a failure is reported
+    if (!complete) break;
+    const std::uint32_t refused = batches.refusals();
+    batches.setField("INDENT", Value(std::string(detail.rawField("INDENT"))));
+    batches.setField("INDENT2", Value(std::string(detail.rawField("INDENT2"))));
+    batches.setField("ITEM", Value(number));
+    batches.setField("DOC_DATE", documentDate);
+    batches.setField("DATE", Value(ctx.clock.today()));
+    batches.setField("TIME", Value(ctx.clock.timeOfDay()));
+    batches.setField("STAFF", Value(ctx.settings.CUSER));
+    batches.setField("STAT", Value("0"));
+    for (int n = 1; n <= kPositions; ++n) batches.setField(nth("TARGET", n), Value(share[n - 1]));
+    batches.setField("LINK", Value(" "));
+    // A batch whose values were not all taken (reported) is not written half made.
+    if (batches.refusals() != refused) {
+      batches.discardChanges();
+      batches.unlockRecords();
+      complete = false;
+      break;
+    }
+    const bool written = batches.commit();
+    batches.unlockRecords();
+    complete = written;
+    if (!complete) break;
   }
+  detail.unlockRecords();
   standOnFirstBatch(tables, key);
-  return true;
+  if (!complete) ctx.ui.message("ไม่สามารถบันทึกได้ !", kSplitTitle, MessageKind::Warning);
+  return complete;
 }
 
 LineTotals BATUPDATE(Production& production) {

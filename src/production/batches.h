@@ -20,9 +20,10 @@ inline constexpr int kMostBatches = 9999;
 // position, the last what is left of each position's target. Batches that exist are never
 // changed. Unless `silent`, the operator is asked first. Nothing is split (and nothing asked) for
 // a line without formula or total weight. A formula without positive capacity, or a line that
-// would need more than 9999 batches, is not split and the operator is told so; the answer is then
-// false, otherwise true. Afterwards BATCHING is current on the line's batch "0001" (on no row
-// when it has none).
+// would need more than 9999 batches, is not split and the operator is told so; so is a batch the
+// table would not take (reported, and the split stops there). The answer is then false, otherwise
+// true. The line's record is held locked while its batches are made. Afterwards BATCHING is current
+// on the line's batch "0001" (on no row when it has none).
 bool BATCHK(Production& production, bool silent);
 
 // The 16 sums over the line's batches not marked deleted: TARGET1..8, then ACTUAL1..8, and

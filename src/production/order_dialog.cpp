@@ -1,9 +1,11 @@
 #include "order_dialog.h"
 
-#include <QApplication>
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
+#include <algorithm>
 
 #include "batch_dialog.h"
 #include "batches.h"
@@ -26,11 +28,8 @@
 namespace blend {
 namespace {
 
-QString nth(const char* stem, int n) { return QString::fromLatin1(stem) + QString::number(n); }
-
-void setReadOnlyField(PictureEdit* e, bool readOnly) {
-  e->setReadOnly(readOnly);
-  e->setFocusPolicy(readOnly ? Qt::NoFocus : Qt::StrongFocus);
+QString nth(const char* stem, int n) {
+  return QString::fromLatin1(stem) + QString::number(n);
 }
 
 QLabel* heading(Dialog& d, const QString& name, const char* text, const QString& colours) {
@@ -71,12 +70,13 @@ class OrderDialog {
   }
   PictureEdit* shown(const QString& name, const QString& picture, int width) {
     PictureEdit* e = field(name, picture, width);
-    setReadOnlyField(e, true);
+    setShownOnly(e, true);
     return e;
   }
 
   void build() {
     Dialog& d = dialog_;
+    useCompactFont(d);
     auto* header = new QGridLayout;
     header->addWidget(d.addLabel("formulaLabel", QStringLiteral("สูตรผสม"), QRect()), 0, 0);
     header->addWidget(field("formula", QStringLiteral("@!"), 120, 10), 0, 1);
@@ -111,9 +111,9 @@ class OrderDialog {
     });
 
     auto* positions = new QGridLayout;
+    positions->setVerticalSpacing(2);
     const QString blue = QStringLiteral("color: white; background-color: rgb(0, 0, 180);");
-    const char* headings[] = {"รหัสส่วนผสม", "ชื่อส่วนผสม", "ต้นทุนมาตรฐาน", "น้ำหนักสูตร",
-                              "น้ำหนักจริง"};
+    const char* headings[] = {"รหัสส่วนผสม", "ชื่อส่วนผสม", "ต้นทุนมาตรฐาน", "น้ำหนักสูตร", "น้ำหนักจริง"};
     for (int c = 0; c < 5; ++c)
       positions->addWidget(heading(d, QStringLiteral("heading%1").arg(c + 1), headings[c], blue), 0,
                            c);
@@ -124,28 +124,22 @@ class OrderDialog {
       // The first four positions carry the formula's weights as computed; the last four may be
       // corrected by hand.
       const bool byHand = n > 4;
-      positions->addWidget(byHand ? field(nth("target", n), weight_, 120)
-                                  : shown(nth("target", n), weight_, 120),
-                           n, 3);
-      positions->addWidget(byHand ? field(nth("actual", n), weight_, 120)
-                                  : shown(nth("actual", n), weight_, 120),
-                           n, 4);
+      positions->addWidget(
+          byHand ? field(nth("target", n), weight_, 120) : shown(nth("target", n), weight_, 120), n,
+          3);
+      positions->addWidget(
+          byHand ? field(nth("actual", n), weight_, 120) : shown(nth("actual", n), weight_, 120), n,
+          4);
     }
 
     buildBatchList();
 
-    const auto button = [&](const char* name, const char* picture, const char* tooltip,
-                            std::function<void()> onClick) {
-      PictureButton* b = d.addPictureButton(name, picture, fromUtf8(tooltip), QRect(),
-                                            std::move(onClick));
-      b->setFixedSize(40, 18);
-      return b;
-    };
     PictureButton* save =
-        button("save", ".\\library\\PopSave.bmp", "บันทึกข้อมูลนี้", [this] { save_(); });
-    PictureButton* split = button("batches", ".\\library\\PopBat.bmp", "", [this] { split_(); });
-    PictureButton* cancel =
-        button("cancel", ".\\library\\PopCan.bmp", "ยกเลิกการทำงาน", [this] { dialog_.reject(); });
+        dialogButton(d, "save", ".\\library\\PopSave.bmp", "บันทึกข้อมูลนี้", [this] { save_(); });
+    PictureButton* split =
+        dialogButton(d, "batches", ".\\library\\PopBat.bmp", "", [this] { split_(); });
+    PictureButton* cancel = dialogButton(d, "cancel", ".\\library\\PopCan.bmp", "ยกเลิกการทำงาน",
+                                         [this] { dialog_.reject(); });
     PictureEdit::setSkipsValidation(cancel);
     // A line not stored yet has no batches to make: its save makes them.
     d.enableWhen("batches", [this] { return lineExists_; });
@@ -185,15 +179,20 @@ class OrderDialog {
     colours.cursorText = colour(MIXCOLOR3);
     colours.cursorRowBack = colour(MIXCOLOR4);
     grid_ = new TableGrid(p_.tables, std::string(kBatchingAlias), std::move(columns), colours);
-    grid_->setFont(reducedFont(dialog_.font()));
+    // The small font in the headings and rows alike, the rows as high as it needs.
+    const QFont small = reducedFont(dialog_.font());
+    grid_->setFont(small);
+    grid_->horizontalHeader()->setFont(small);
+    grid_->verticalHeader()->setDefaultSectionSize(QFontMetrics(small).height() + 6);
     // Eight columns of 105 do not fit the list's 430: it scrolls sideways.
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    grid_->setFixedSize(430, 100);
+    // 100 high shows three rows in the original's font; never fewer here.
+    grid_->setFixedSize(430, std::max(100, grid_->heightFor(3) +
+                                               grid_->horizontalScrollBar()->sizeHint().height()));
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     dialog_.addControl("batchList", grid_, QRect());
     QObject::connect(grid_, &TableGrid::picked, &dialog_, [this] { editBatch(); });
-    QObject::connect(grid_, &QWidget::customContextMenuRequested, &dialog_,
-                     [this] { reprint(); });
+    QObject::connect(grid_, &QWidget::customContextMenuRequested, &dialog_, [this] { reprint(); });
     // The batches of this line only. A line not stored yet has none: its scope is a prefix no
     // key begins with (identifiers are digits and blanks).
     grid_->setScope(lineExists_ ? lineKey(p_) : std::string(49, '~'));
@@ -268,35 +267,30 @@ class OrderDialog {
   void applyEntry() {
     const bool entry = isNew_ || lineExists_;
     for (const char* name : {"formula", "qty", "unit", "quantity"})
-      setReadOnlyField(edit(name), !entry || batched_);
+      setShownOnly(edit(name), !entry || batched_);
     for (int n = 1; n <= kPositions; ++n) {
-      setReadOnlyField(edit(nth("cost", n)), !entry);
+      setShownOnly(edit(nth("cost", n)), !entry);
       if (n > 4) {
-        setReadOnlyField(edit(nth("target", n)), !entry);
-        setReadOnlyField(edit(nth("actual", n)), !entry);
+        setShownOnly(edit(nth("target", n)), !entry);
+        setShownOnly(edit(nth("actual", n)), !entry);
       }
     }
   }
 
-  // Leaves the field the operator is in (a picture button takes no focus), so that its
-  // computation has run; false when it refuses to be left.
-  bool leaveField() {
-    auto* e = qobject_cast<PictureEdit*>(QApplication::focusWidget());
-    return !e || e->window() != &dialog_ || e->isReadOnly() || e->leave();
-  }
-
   void save_() {
-    if (!leaveField()) return;
-    const bool stored = FORSAVE(p_, gather(), isNew_);
-    // An existing line is split as stored even when the edits could not be; a new line that
+    if (!leaveFocusedField(dialog_)) return;
+    const SaveResult saved = FORSAVE(p_, gather(), isNew_);
+    // A line the table would not take stays in the dialog, for another try or a cancel.
+    if (saved == SaveResult::NotWritten) return;
+    // An existing line is split as stored even when the edits were incomplete; a new line that
     // was not stored has nothing to split (DETAIL stands on another line of the document).
-    if (stored || lineExists_) BATCHK(p_, false);
+    if (saved == SaveResult::Stored || lineExists_) BATCHK(p_, false);
     p_.tables.select(kDetailAlias);
     dialog_.accept();
   }
 
   void split_() {
-    if (!lineExists_ || !leaveField()) return;
+    if (!lineExists_ || !leaveFocusedField(dialog_)) return;
     BATCHK(p_, false);
     if (lineHasBatches(p_)) {
       batched_ = true;

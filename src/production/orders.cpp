@@ -11,7 +11,9 @@ namespace {
 constexpr const char* kSaveTitle = "  ส่วนบันทึกรายการสั่งผสม";
 constexpr const char* kDeleteTitle = "  ส่วนบันทึกข้อมูลการทำงาน";
 
-std::string nth(const char* stem, int n) { return stem + std::to_string(n); }
+std::string nth(const char* stem, int n) {
+  return stem + std::to_string(n);
+}
 
 // Targets for the line's total weight from the formula row FORMULA stands on (all 0 on no row).
 // A formula without capacity gives 0, as a division by zero does everywhere in the station.
@@ -77,8 +79,7 @@ bool lineShown(Production& production) {
   if (!documentShown(production)) return false;
   const Table* detail = production.tables.table(kDetailAlias);
   return detail && !detail->eof() &&
-         detail->rawField("INDENT") ==
-             production.tables.table(kWdataAlias)->rawField("INDENT");
+         detail->rawField("INDENT") == production.tables.table(kWdataAlias)->rawField("INDENT");
 }
 
 OrderLine loadOrderLine(Production& production, bool isNew) {
@@ -141,20 +142,21 @@ void CHGUNIT(Production& production, OrderLine& line) {
   computeTargets(production, line);
 }
 
-bool FORSAVE(Production& production, const OrderLine& line, bool isNew,
-             const RandomWords& random) {
+SaveResult FORSAVE(Production& production, const OrderLine& line, bool isNew,
+                   const RandomWords& random) {
   Context& ctx = production.context;
   if (trim(line.formula).empty() || trim(line.unit).empty() || line.qty == 0 ||
       line.quantity == 0) {
     ctx.ui.message("ข้อมูลไม่ครบถ้วน\nไม่สามารถบันทึกได้ !", kSaveTitle, MessageKind::Warning);
-    return false;
+    return SaveResult::Incomplete;
   }
-  if (!isNew && !lineShown(production)) return false;  // the dialog allows no entry then
+  if (!isNew && !lineShown(production)) return SaveResult::Incomplete;  // no entry was allowed
   Workspace& tables = production.tables;
   const Table& wdata = *tables.table(kWdataAlias);
   const std::string document(wdata.rawField("INDENT"));
   const Value documentDate = wdata.field("DATE");
 
+  bool written = false;
   // A new line is written whole in one append, so that no station ever sees (and no crash
   // leaves) a line of the document that has its keys but no formula.
   if (isNew) {
@@ -162,7 +164,7 @@ bool FORSAVE(Production& production, const OrderLine& line, bool isNew,
     tables.select(kDetailAlias);
     const Date today = ctx.clock.today();
     const std::string now = ctx.clock.timeOfDay();
-    return writeAppend(ctx, tables, [&](Table& t) {
+    written = writeAppend(ctx, tables, [&](Table& t) {
       t.setField("INDENT", Value(document));
       t.setField("INDENT2", Value(indent2));
       t.setField("DATE", Value(today));
@@ -170,9 +172,14 @@ bool FORSAVE(Production& production, const OrderLine& line, bool isNew,
       t.setField("STAFF", Value(ctx.settings.CUSER));
       assignLine(t, line, documentDate);
     });
+  } else {
+    tables.select(kDetailAlias);
+    written = writeUpdate(ctx, tables, [&](Table& t) { assignLine(t, line, documentDate); });
   }
-  tables.select(kDetailAlias);
-  return writeUpdate(ctx, tables, [&](Table& t) { assignLine(t, line, documentDate); });
+  if (written) return SaveResult::Stored;
+  // The cause has been reported; the operator must know the line is not stored.
+  ctx.ui.message("ไม่สามารถบันทึกได้ !", kSaveTitle, MessageKind::Warning);
+  return SaveResult::NotWritten;
 }
 
 bool deleteOrRecallLine(Production& production) {
@@ -181,19 +188,20 @@ bool deleteOrRecallLine(Production& production) {
   Workspace& tables = production.tables;
   Table& detail = *tables.table(kDetailAlias);
   const bool recall = detail.deleted();
-  if (!ctx.ui.yesNo(recall ? "คุณต้องการยกเลิกการลบรายการนี้ ?" : "คุณต้องการสั่งลบรายการนี้ ?",
-                    kDeleteTitle))
+  if (!ctx.ui.yesNo(recall ? "คุณต้องการยกเลิกการลบรายการนี้ ?" : "คุณต้องการสั่งลบรายการนี้ ?", kDeleteTitle))
     return false;
   const auto mark = [recall](Table& t) { recall ? t.recall() : t.deleteRecord(); };
   tables.select(kDetailAlias);
-  writeUpdate(ctx, tables, mark);
+  bool written = writeUpdate(ctx, tables, mark);
   // Every batch of the line follows it, including those marked on their own before.
   Table& batches = *tables.table(kBatchingAlias);
   const std::string key = lineKey(production);
   tables.select(kBatchingAlias);
-  for (batches.seek(key); !batches.eof() && batchOf(batches, key); batches.skip())
-    writeUpdate(ctx, tables, mark);
+  for (batches.seek(key); written && !batches.eof() && batchOf(batches, key); batches.skip())
+    written = writeUpdate(ctx, tables, mark);
   tables.select(kDetailAlias);
+  // The cause has been reported; the operator must know the line and its batches disagree.
+  if (!written) ctx.ui.message("ไม่สามารถบันทึกได้ !", kDeleteTitle, MessageKind::Warning);
   return true;
 }
 

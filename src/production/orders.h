@@ -75,14 +75,21 @@ void CHGFOR(Production& production, OrderLine& line);
 void CHGUNIT(Production& production, OrderLine& line);
 
 // The quantity field lets the operator leave only with a quantity above 0.
-inline bool quantityAccepted(double qty) { return qty > 0; }
+inline bool quantityAccepted(double qty) {
+  return qty > 0;
+}
+
+enum class SaveResult {
+  Stored,      // DETAIL stands on the line
+  Incomplete,  // nothing to store: the operator has been told
+  NotWritten,  // the table refused the write (reported): the operator has been told
+};
 
 // Checks and stores the line: a new one appended to the shown document with its own INDENT2
-// and the moment and user of its creation; an existing one (at DETAIL's cursor) rewritten. Tells
-// the operator and stores nothing when the formula or unit is blank or the quantity or total
-// weight is 0. True when stored; DETAIL then stands on the line.
-bool FORSAVE(Production& production, const OrderLine& line, bool isNew,
-             const RandomWords& random = stationRandom());
+// and the moment and user of its creation; an existing one (at DETAIL's cursor) rewritten.
+// Stores nothing when the formula or unit is blank or the quantity or total weight is 0.
+SaveResult FORSAVE(Production& production, const OrderLine& line, bool isNew,
+                   const RandomWords& random = stationRandom());
 
 // Deletes the line at DETAIL's cursor with all its batches, or recalls them all when the line is
 // marked, after the operator's answer. Nothing when DETAIL is on no line of the document. True

@@ -13,9 +13,31 @@
 namespace blend {
 namespace {
 
+// The wait windows on screen: a message or question asked while one is up would open under it
+// (it stays on top), so they step aside until the answer is given.
+QList<QLabel*>& waitWindows() {
+  static QList<QLabel*> windows;
+  return windows;
+}
+
+class AsideWhileAsking {
+ public:
+  AsideWhileAsking() : hidden_(waitWindows()) {
+    for (QLabel* w : hidden_) w->hide();
+  }
+  ~AsideWhileAsking() {
+    for (QLabel* w : hidden_)
+      if (waitWindows().contains(w)) w->show();
+  }
+
+ private:
+  QList<QLabel*> hidden_;
+};
+
 class QtWaitWindow : public WaitWindow {
  public:
   explicit QtWaitWindow(const QString& text, const QString& title = {}) {
+    waitWindows().append(&window_);
     // Without a title the window is a bare panel; with one it gets the window system's frame,
     // where the title shows.
     const Qt::WindowFlags frame = title.isEmpty() ? Qt::FramelessWindowHint
@@ -35,6 +57,7 @@ class QtWaitWindow : public WaitWindow {
     // The caller goes on working on this thread; let the window paint before it does.
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
   }
+  ~QtWaitWindow() override { waitWindows().removeAll(&window_); }
   void setText(std::string_view text) override {
     window_.setText(fromUtf8(text));
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -71,6 +94,7 @@ void QtUi::message(std::string_view text, std::string_view title, MessageKind ki
   const auto icon = kind == MessageKind::Stop      ? QMessageBox::Critical
                     : kind == MessageKind::Warning ? QMessageBox::Warning
                                                    : QMessageBox::Information;
+  const AsideWhileAsking aside;
   QWidget* from = opener();
   QMessageBox box(icon, fromUtf8(title), fromUtf8(text), QMessageBox::NoButton, from);
   box.addButton(kThaiOk, QMessageBox::AcceptRole);
@@ -78,6 +102,7 @@ void QtUi::message(std::string_view text, std::string_view title, MessageKind ki
 }
 
 bool QtUi::yesNo(std::string_view text, std::string_view title) {
+  const AsideWhileAsking aside;
   QWidget* from = opener();
   QMessageBox box(QMessageBox::Question, fromUtf8(title), fromUtf8(text), QMessageBox::NoButton,
                   from);

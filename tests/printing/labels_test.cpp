@@ -3,17 +3,14 @@
 // label as a PNG that zbarimg reads back.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
-#include <sstream>
-#include <thread>
 
 #include "control/indicator_link.h"
 #include "data/cp874.h"
 #include "data/layouts.h"
 #include "data/table/dbf_table.h"
+#include "label_reading.h"
 #include "line_support.h"
 #include "printing/labels.h"
 #include "support/temp_dir.h"
@@ -27,13 +24,6 @@ namespace fs = std::filesystem;
 constexpr const char* kLabelData =
     "DEMO01|15-15-15|20240115|08:30:00|UREA~46|DAP|MOP|FILLER|||||40.50|30.00|20.25|9.25|0.00|"
     "0.00|0.00|0.00";
-
-std::string fileText(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A station's work tables with one order line and its batches 0001 and 0002 (marked deleted),
 // BATCHING current on batch 0001 and DETAIL on its order line, the way the batch list and the
@@ -304,27 +294,6 @@ TEST_F(Labels, AsAnOrdinaryUserTheLabelPrintsOnlyWhereTheScratchTableMayBeMade) 
 
 // ---- End to end: the demo installation's template, plantsim's label printer and display ----
 
-// "12:00:01.234" in seconds.
-double secondsOf(const std::string& time) {
-  int h = 0, m = 0, s = 0, ms = 0;
-  std::sscanf(time.c_str(), "%d:%d:%d.%d", &h, &m, &s, &ms);
-  return h * 3600 + m * 60 + s + ms / 1000.0;
-}
-
-// What zbarimg reads in a picture (one line per symbol), or why it could not.
-std::string decoded(const fs::path& png) {
-  const std::string command = "zbarimg --quiet --raw '" + png.string() + "' 2>/dev/null";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return "cannot run zbarimg";
-  std::string out;
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  const int status = pclose(pipe);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-    return "zbarimg is missing (Debian's zbar-tools; scripts/deps installs it)";
-  return out;
-}
-
 TEST_F(Labels, TheReprintDrawsALabelWhoseQrCodeReadsAsTheLabelDataAndFeedsTheDisplay) {
   std::ifstream demo(DEMO_LABEL_TEMPLATE);
   std::vector<std::string> lines;
@@ -347,28 +316,19 @@ TEST_F(Labels, TheReprintDrawsALabelWhoseQrCodeReadsAsTheLabelDataAndFeedsTheDis
   line.port.close();
 
   const fs::path png = pictures / "label-0001.png";
-  for (int i = 0; i < 3000 && !fs::exists(png); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_TRUE(fs::exists(png)) << fileText(log);
-  EXPECT_EQ(decoded(png), std::string(kLabelData) + "\n");
+  ASSERT_TRUE(test::labelDrawn(png)) << test::fileText(log);
+  EXPECT_EQ(test::decoded(png), std::string(kLabelData) + "\n");
 
   // The log: the display line's fields, the label's texts, and every printer line with the time
   // it came, from which the station's pauses show.
-  const std::string text = fileText(log);
+  const std::string text = test::fileText(log);
   EXPECT_NE(text.find("remote display: total 400.75 | bins 250.50 150.25 0.00 0.00 0.00 0.00 "
                       "0.00 0.00 | batch 0001"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("text \"15-15-15\""), std::string::npos) << text;
   EXPECT_NE(text.find("text \"0001\""), std::string::npos) << text;
-  const std::regex printerFrame(R"(^(\d\d:\d\d:\d\d\.\d\d\d) RX ([0-9A-F ]+?)   \(label printer)");
-  std::vector<std::pair<double, std::size_t>> frames;  // arrival, bytes
-  std::istringstream in(text);
-  for (std::string entry; std::getline(in, entry);) {
-    std::smatch m;
-    if (std::regex_search(entry, m, printerFrame))
-      frames.emplace_back(secondsOf(m[1]), (m[2].length() + 1) / 3);
-  }
+  const auto frames = test::printerFrames(text);  // arrival, bytes
   const auto commands = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
     return l.find_first_not_of(' ') != std::string::npos && l[l.find_first_not_of(' ')] != '*';
   });
@@ -376,7 +336,7 @@ TEST_F(Labels, TheReprintDrawsALabelWhoseQrCodeReadsAsTheLabelDataAndFeedsTheDis
   bool sawLongPause = false;
   for (std::size_t i = 0; i + 1 < frames.size(); ++i) {
     const std::size_t bytes = frames[i].second;
-    const double pause = bytes < 10 ? 0.1 : bytes < 30 ? 0.15 : bytes < 60 ? 0.2 : 0.4;
+    const double pause = test::printerPause(bytes);
     const double gap = frames[i + 1].first - frames[i].first;
     SCOPED_TRACE("line " + std::to_string(i + 1) + ", " + std::to_string(bytes) + " bytes");
     // Generous: the times are when plantsim read the bytes, which a busy machine may delay.

@@ -58,8 +58,8 @@ TEST_F(Batches, NoToTheQuestionMakesNothingAndARerunMakesOnlyWhatIsMissing) {
   ui.expectYesNo("เริ่มกำหนดปริมาณการผสม", true);
   EXPECT_TRUE(BATCHK(production, false));
   EXPECT_TRUE(BATCHK(production, true));
-  EXPECT_EQ(batches(), (std::vector<std::string>{"0001|400|600|0", "0002|390|600|0",
-                                                 "0003|200|300|0"}));
+  EXPECT_EQ(batches(),
+            (std::vector<std::string>{"0001|400|600|0", "0002|390|600|0", "0003|200|300|0"}));
 }
 
 TEST_F(Batches, ALineThatCannotBeSplitIsRefusedWithAMessageAndNothingIsMade) {
@@ -92,6 +92,56 @@ TEST_F(Batches, ALineThatCannotBeSplitIsRefusedWithAMessageAndNothingIsMade) {
       EXPECT_TRUE(batches().empty());
     }
   }
+}
+
+// The station's clock, on which another station that holds the line's record while it splits the
+// line itself (it makes batch 0001, of its own weights) lets go after two seconds.
+class OtherStationSplitting : public ManualClock {
+ public:
+  void sleep(double s) override {
+    seconds += s;
+    if (!holding || seconds < letGoAt) return;
+    Table& batches = *other.table("BATCHING");
+    ASSERT_TRUE(batches.append());
+    batches.setField("INDENT", Value(kDocument));
+    batches.setField("INDENT2", Value(std::string(other.table("DETAIL")->rawField("INDENT2"))));
+    batches.setField("ITEM", Value("0001"));
+    batches.setField("TARGET1", Value(111.0));
+    ASSERT_TRUE(batches.commit());
+    batches.unlockRecords();
+    other.table("DETAIL")->unlockRecords();
+    holding = false;
+  }
+  Workspace other;
+  bool holding = false;
+  double letGoAt = 0;
+  explicit OtherStationSplitting(ErrorHandler& errors) : other(errors) {
+    other.setKeyCompiler(expressionKeys(other, errors));
+  }
+};
+
+TEST_F(Batches, TwoStationsSplittingOneLineTakeTurnsAndMakeEveryBatchOnce) {
+  addLine("F1", 2.5, "TON");
+  OtherStationSplitting station(errors);
+  for (const char* name : {"BATCHING", "DETAIL"}) {
+    Table* t =
+        station.other.open(dir / "WORK" / (std::string(name) + ".DBF"), name, OpenMode::Shared);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->attachIndex(dir / "WORK" / (std::string(name) + ".NTX")));
+  }
+  Table& theirs = *station.other.table("DETAIL");
+  theirs.goTo(detail().recNo());
+  ASSERT_EQ(theirs.lockRecord(), LockResult::Locked);
+  station.holding = true;
+  station.letGoAt = station.seconds + 2;
+
+  Context here{settings, ui, station, errors};
+  Production mixing{here, tables, 6, 0, {}};
+  const double start = station.seconds;
+  EXPECT_TRUE(BATCHK(mixing, true));
+  EXPECT_GE(station.seconds - start, 2) << "the split waited for the line";
+  EXPECT_EQ(batches(),
+            (std::vector<std::string>{"0001|111|0|0", "0002|400|600|0", "0003|200|300|0"}));
 }
 
 // ---- A batch corrected through the order dialog ----

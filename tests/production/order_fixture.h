@@ -51,13 +51,22 @@ class OrderFixture : public ::testing::Test {
     });
     make("FORMULA", [](Table& t) {
       // 400 kg of urea and 600 of DAP in a batch of 1000.
-      row(t, {{"CODE", Value("F1")}, {"NAME", Value("Starter")}, {"CAPACITY", Value(1000.0)},
-              {"AGG1", Value("UREA")}, {"QTY1", Value(400.0)},
-              {"AGG2", Value("DAP")}, {"QTY2", Value(600.0)}});
-      row(t, {{"CODE", Value("F0")}, {"NAME", Value("No capacity")}, {"AGG1", Value("UREA")},
+      row(t, {{"CODE", Value("F1")},
+              {"NAME", Value("Starter")},
+              {"CAPACITY", Value(1000.0)},
+              {"AGG1", Value("UREA")},
+              {"QTY1", Value(400.0)},
+              {"AGG2", Value("DAP")},
+              {"QTY2", Value(600.0)}});
+      row(t, {{"CODE", Value("F0")},
+              {"NAME", Value("No capacity")},
+              {"AGG1", Value("UREA")},
               {"QTY1", Value(400.0)}});
-      row(t, {{"CODE", Value("F3")}, {"NAME", Value("Thirds")}, {"CAPACITY", Value(3.0)},
-              {"AGG1", Value("UREA")}, {"QTY1", Value(1.0)}});
+      row(t, {{"CODE", Value("F3")},
+              {"NAME", Value("Thirds")},
+              {"CAPACITY", Value(3.0)},
+              {"AGG1", Value("UREA")},
+              {"QTY1", Value(1.0)}});
     });
     make("UNIT", [](Table& t) {
       row(t, {{"CODE", Value("TON")}, {"NAME", Value("Ton")}, {"QTY", Value(1000.0)}});
@@ -65,8 +74,11 @@ class OrderFixture : public ::testing::Test {
     });
     make("COMPANY", [](Table& t) { row(t, {{"CODE", Value("C1")}, {"NAME", Value("Farm")}}); });
     make("WDATA", [](Table& t) {
-      row(t, {{"NUMBER", Value("0000000041")}, {"DATE", Value(Date::fromYmd(2024, 1, 15))},
-              {"TIME", Value("08:00:00")}, {"COMPANY", Value("C1")}, {"INDENT", Value(kDocument)}});
+      row(t, {{"NUMBER", Value("0000000041")},
+              {"DATE", Value(Date::fromYmd(2024, 1, 15))},
+              {"TIME", Value("08:00:00")},
+              {"COMPANY", Value("C1")},
+              {"INDENT", Value(kDocument)}});
     });
     make("DETAIL", [](Table&) {});
     make("BATCHING", [](Table&) {});
@@ -107,7 +119,7 @@ class OrderFixture : public ::testing::Test {
     line.qty = qty;
     line.unit = unit;
     CHGUNIT(production, line);
-    ASSERT_TRUE(FORSAVE(production, line, true));
+    ASSERT_EQ(FORSAVE(production, line, true), SaveResult::Stored);
   }
 
   // A work table's rows in index order as the files hold them, each the fields asked for

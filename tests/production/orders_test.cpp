@@ -1,5 +1,6 @@
 // Order lines on real tables: the weights the dialog computes, what a save stores, the deletion
 // and recall of a line with its batches, and the order dialog driven by name and by real keys.
+#include <unistd.h>
 #include <QApplication>
 #include <QTest>
 
@@ -40,8 +41,8 @@ TEST_F(Orders, TheFormulaAndTheUnitGiveTheTotalWeightAndEveryTarget) {
     double total, target1, target2;
   } cases[] = {
       {3, "TON", 3000, 1200, 1800},
-      {3, "KG", 3, 1.2, 1.8},      // a new unit recomputes the total and every target
-      {3, "BAG", 0, 0, 0},         // a unit not found weighs nothing
+      {3, "KG", 3, 1.2, 1.8},  // a new unit recomputes the total and every target
+      {3, "BAG", 0, 0, 0},     // a unit not found weighs nothing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.unit);
@@ -76,7 +77,7 @@ TEST_F(Orders, WeightsAreKeptWholeInTheDialogAndRoundedWhenStored) {
   line.unit = code("TON");
   CHGUNIT(production, line);
   EXPECT_DOUBLE_EQ(line.positions[0].target, 1000.0 / 3);
-  ASSERT_TRUE(FORSAVE(production, line, true));
+  ASSERT_EQ(FORSAVE(production, line, true), SaveResult::Stored);
   EXPECT_EQ(rowsOf("DETAIL", {"FORMULA", "QTY", "UNIT", "QUANTITY", "TARGET1", "COST1"}),
             (std::vector<std::string>{"F3|1|TON|1000|333.33|12.5"}));
 }
@@ -87,7 +88,8 @@ TEST_F(Orders, ANewLineGetsItsKeysAndCreationOnceAndTheDocumentsDateAtEverySave)
   const auto stored = [&] {
     return rowsOf("DETAIL", {"INDENT", "DATE", "TIME", "STAFF", "DOC_DATE", "LINK", "QTY"});
   };
-  EXPECT_EQ(stored(), (std::vector<std::string>{kDocument + "|20240115|08:00:00|OPER|20240115||3"}));
+  EXPECT_EQ(stored(),
+            (std::vector<std::string>{kDocument + "|20240115|08:00:00|OPER|20240115||3"}));
   const std::string indent2(detail().rawField("INDENT2"));
   EXPECT_EQ(indent2.substr(0, 14), "20240115080000");
   EXPECT_EQ(indent2.find_first_not_of("0123456789 "), std::string::npos) << indent2;
@@ -97,15 +99,15 @@ TEST_F(Orders, ANewLineGetsItsKeysAndCreationOnceAndTheDocumentsDateAtEverySave)
   clock.seconds = 9 * 3600;
   settings.CUSER = "ADMIN";
   tables.select(kWdataAlias);
-  ASSERT_TRUE(writeUpdate(ctx, tables, [](Table& t) {
-    t.setField("DATE", Value(Date::fromYmd(2024, 1, 20)));
-  }));
+  ASSERT_TRUE(writeUpdate(ctx, tables,
+                          [](Table& t) { t.setField("DATE", Value(Date::fromYmd(2024, 1, 20))); }));
   tables.select(kDetailAlias);
   ASSERT_TRUE(writeUpdate(ctx, tables, [](Table& t) { t.setField("LINK", Value("X")); }));
   OrderLine line = loadOrderLine(production, false);
   line.qty = 4;
-  ASSERT_TRUE(FORSAVE(production, line, false));
-  EXPECT_EQ(stored(), (std::vector<std::string>{kDocument + "|20240115|08:00:00|OPER|20240120||4"}));
+  ASSERT_EQ(FORSAVE(production, line, false), SaveResult::Stored);
+  EXPECT_EQ(stored(),
+            (std::vector<std::string>{kDocument + "|20240115|08:00:00|OPER|20240120||4"}));
   EXPECT_EQ(std::string(detail().rawField("INDENT2")), indent2);
 }
 
@@ -128,9 +130,61 @@ TEST_F(Orders, AnIncompleteLineIsRefusedWithAMessageAndNothingIsStored) {
     line.quantity = 3000;
     c.spoil(line);
     ui.expectMessage(kIncomplete, "  ส่วนบันทึกรายการสั่งผสม");
-    EXPECT_FALSE(FORSAVE(production, line, true));
+    EXPECT_EQ(FORSAVE(production, line, true), SaveResult::Incomplete);
   }
   EXPECT_TRUE(rowsOf("DETAIL", {"FORMULA"}).empty());
+}
+
+// Root writes any table; an operator whose station may only read the work tables is told that
+// the line was not stored. The station runs as nobody in a child process that opens the tables
+// itself, after it has become nobody.
+TEST_F(Orders, AsAnOrdinaryUserWhatTheTablesRefuseIsReportedAsNotStored) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  GTEST_FLAG_SET(death_test_style, "fast");
+  addLine("F1", 2, "TON");
+  tables.closeAll();
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+    if (entry.is_regular_file()) fs::permissions(entry.path(), fs::perms(0644));
+  const auto asNobody = [&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(2);
+    Workspace station(errors);
+    station.setKeyCompiler(expressionKeys(station, errors));
+    if (!openProductionTables(ctx, station)) std::_Exit(3);
+    Production operatorScreen{ctx, station, 6, 0, {}};
+    OrderLine line = loadOrderLine(operatorScreen, true);
+    line.formula = code("F1");
+    CHGFOR(operatorScreen, line);
+    line.qty = 1;
+    line.unit = code("TON");
+    CHGUNIT(operatorScreen, line);
+    int failed = 0;  // a bit for each of the three that was not told
+    errors.expect("Write error");
+    ui.expectMessage("ไม่สามารถบันทึกได้ !", "  ส่วนบันทึกรายการสั่งผสม");
+    if (FORSAVE(operatorScreen, line, true) != SaveResult::NotWritten || ui.shown.size() != 1)
+      failed |= 1;
+    // The stored line: neither its batches nor its deletion can be written.
+    station.table(kDetailAlias)->goTop();
+    errors.expect("");
+    ui.expectMessage("ไม่สามารถบันทึกได้ !", "  ส่วนบันทึกคำสั่งผลิต");
+    if (BATCHK(operatorScreen, true) || ui.shown.size() != 2) failed |= 2;
+    errors.expect("");
+    ui.expectYesNo("คุณต้องการสั่งลบรายการนี้ ?", true);
+    ui.expectMessage("ไม่สามารถบันทึกได้ !", "  ส่วนบันทึกข้อมูลการทำงาน");
+    deleteOrRecallLine(operatorScreen);
+    if (ui.shown.size() != 4) failed |= 4;
+    // A child's expectations cannot fail the test: what the operator saw is compared here.
+    const std::vector<std::string> told = {
+        "  ส่วนบันทึกรายการสั่งผสม|ไม่สามารถบันทึกได้ !",
+        "  ส่วนบันทึกคำสั่งผลิต|ไม่สามารถบันทึกได้ !",
+        "  ส่วนบันทึกข้อมูลการทำงาน|คุณต้องการสั่งลบรายการนี้ ?",
+        "  ส่วนบันทึกข้อมูลการทำงาน|ไม่สามารถบันทึกได้ !",
+    };
+    if (ui.shown != told) failed |= 8;
+    std::_Exit(failed);
+  };
+  EXPECT_EXIT(asNobody(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(rowsOf("DETAIL", {"QTY"}), (std::vector<std::string>{"2"})) << "nothing was added";
+  EXPECT_TRUE(batches().empty());
 }
 
 TEST_F(Orders, DeletingALineMarksAllItsBatchesAndRecallingItRecallsThemAll) {
@@ -210,8 +264,8 @@ TEST_F(OrderDialogs, ANewLineTypedInIsComputedStoredAndSplitAfterTheQuestion) {
   });
   EXPECT_EQ(rowsOf("DETAIL", {"FORMULA", "QTY", "UNIT", "QUANTITY", "TARGET1", "TARGET2", "COST5"}),
             (std::vector<std::string>{"F1|2.5|TON|2500|1000|1500|7"}));
-  EXPECT_EQ(batches(), (std::vector<std::string>{"0001|400|600|0", "0002|400|600|0",
-                                                 "0003|200|300|0"}));
+  EXPECT_EQ(batches(),
+            (std::vector<std::string>{"0001|400|600|0", "0002|400|600|0", "0003|200|300|0"}));
 }
 
 TEST_F(OrderDialogs, AnExistingLineShowsItsStoredCostsUntilItsFormulaIsChosenAgain) {
@@ -231,7 +285,8 @@ TEST_F(OrderDialogs, AnExistingLineShowsItsStoredCostsUntilItsFormulaIsChosenAga
     EXPECT_EQ(shown(d, "cost8"), "0.0");
     EXPECT_TRUE(d.click("cancel"));
   });
-  EXPECT_EQ(rowsOf("DETAIL", {"COST1"}), (std::vector<std::string>{"99"})) << "cancel saves nothing";
+  EXPECT_EQ(rowsOf("DETAIL", {"COST1"}), (std::vector<std::string>{"99"}))
+      << "cancel saves nothing";
 }
 
 TEST_F(OrderDialogs, OnceTheBatchesButtonMadeBatchesTheOrderCanNoLongerChange) {
@@ -293,6 +348,35 @@ TEST_F(OrderDialogs, NoDocumentShownOpensNothing) {
   DialogScript script;
   DETEDIT(production, true);
   EXPECT_EQ(script.opened, 0);
+}
+
+// An operator whose station may only read the work tables: the save is refused with a message
+// and the dialog stays open with what was typed. The station runs as nobody in a child process.
+TEST_F(OrderDialogs, AsAnOrdinaryUserARefusedSaveKeepsTheDialogAndItsEntries) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  GTEST_FLAG_SET(death_test_style, "fast");
+  tables.closeAll();
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+    if (entry.is_regular_file()) fs::permissions(entry.path(), fs::perms(0644));
+  const auto asNobody = [&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(2);
+    if (!openProductionTables(ctx, tables)) std::_Exit(3);
+    errors.expect("Write error");
+    ui.expectMessage("ไม่สามารถบันทึกได้ !");
+    bool kept = false;
+    DialogScript script;
+    script.then(kOrder, [&](Dialog& d) {
+      d.type("formula", "F1");
+      d.type("qty", "1");
+      d.type("unit", "TON");
+      d.click("save");
+      kept = d.result() != QDialog::Accepted && shown(d, "quantity") == "1000.0";
+      d.closeBox();
+    });
+    DETEDIT(production, true);
+    std::_Exit(kept && ui.shown.size() == 1 ? 0 : 1);
+  };
+  EXPECT_EXIT(asNobody(), ::testing::ExitedWithCode(0), "");
 }
 
 // Real keys: the formula code typed, Tab to the quantity, and the digits land there.

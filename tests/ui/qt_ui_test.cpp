@@ -173,6 +173,42 @@ std::string untranslated(const QStringList& texts) {
   return english.join(QStringLiteral(" | ")).toStdString();
 }
 
+// A wait window shows its text while the handle lives, under its title when it has one, and
+// steps aside while the operator is asked something.
+TEST(WaitWindow, ShowsItsTextUnderItsTitleUntilTheHandleGoes) {
+  QtUi ui;
+  const auto shownLabels = [] {
+    QList<QLabel*> labels;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* label = qobject_cast<QLabel*>(w); label && label->isVisible()) labels << label;
+    return labels;
+  };
+  {
+    const auto window = ui.wait("ข้อมูลการทำงาน", "  ส่วนทำสำเนาข้อมูลการทำงาน");
+    const QList<QLabel*> labels = shownLabels();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0]->text(), QStringLiteral("ข้อมูลการทำงาน"));
+    EXPECT_EQ(labels[0]->windowTitle(), QStringLiteral("  ส่วนทำสำเนาข้อมูลการทำงาน"));
+    EXPECT_FALSE(labels[0]->windowFlags() & Qt::FramelessWindowHint);
+    window->setText("รายการการผสม");
+    EXPECT_EQ(labels[0]->text(), QStringLiteral("รายการการผสม"));
+    // A question asked while it is up would open under it: it steps aside until answered.
+    bool asideMeanwhile = false;
+    WhenShown box("QMessageBox", [&](QWidget& w) {
+      asideMeanwhile = !labels[0]->isVisible();
+      QTest::keyClick(&w, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(ui.yesNo("เขียนทับแฟ้ม ABC1.dbf ?", "  ส่วนการทำสำเนาข้อมูล"));
+    EXPECT_TRUE(box.acted);
+    EXPECT_TRUE(asideMeanwhile);
+    EXPECT_TRUE(labels[0]->isVisible());
+  }
+  EXPECT_TRUE(shownLabels().isEmpty());
+  const auto untitled = ui.wait("ข้อมูลการทำงาน");
+  ASSERT_EQ(shownLabels().size(), 1);
+  EXPECT_TRUE(shownLabels()[0]->windowFlags() & Qt::FramelessWindowHint);
+}
+
 TEST(StandardDialogs, ThePrinterSetUpAndWhatItOpensSpeakThai) {
   installQtThai();
   QPrinter printer;

@@ -109,6 +109,12 @@ std::optional<Date> dateArgument(const std::string& text) {
 int finish(const MaintenanceReport& report) {
   std::printf("done %d, left out %d, missing %d, held elsewhere %d, failed %d\n", report.done,
               report.skipped, report.missing, report.busy, report.failed);
+  if (report.busy > 0)
+    std::fprintf(stderr,
+                 "blendtab: %d table(s) stayed in use by another station (a station with the "
+                 "production screen or a code table open) for the whole 5 s; nothing of them was "
+                 "changed; run again when the stations are out\n",
+                 report.busy);
   return report.exitCode();
 }
 

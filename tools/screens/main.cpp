@@ -15,6 +15,10 @@
 //                  production-search.png its search list
 //   printer.png    the printer set-up dialog, printer-options.png with its options open,
 //                  printer-properties.png its properties window
+//   variables-main.png, variables-misc.png, variables-setpoint.png
+//                  the system variables' three pages; fonts.png the font chooser of report
+//                  font 1 (cancelled: the six fonts are written as they were)
+//   maintenance.png the repair's dialog, backup.png the back-up's (both cancelled)
 //
 // Each window is really shown and painted; the picture is taken of the whole screen once the
 // window system has drawn it (the window's title is printed beside the picture's name), then the
@@ -30,6 +34,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <cstdio>
@@ -48,6 +53,9 @@
 #include "shell/error_log.h"
 #include "shell/login_dialog.h"
 #include "shell/main_window.h"
+#include "settings/fonts.h"
+#include "settings/maintenance_dialogs.h"
+#include "settings/variables.h"
 #include "shell/station.h"
 #include "ui/dialog.h"
 #include "ui/table_grid.h"
@@ -280,6 +288,24 @@ int main(int argc, char** argv) {
     pressEscape(dialog);
   });
   printDialog.exec();
+
+  // The system variables' three pages, closed with OK unchanged (the same values are stored),
+  // and the font chooser, cancelled.
+  photos.then(QStringLiteral("variables-main"), [&](Dialog& d) {
+    auto* pages = d.control<QTabWidget>("pages");
+    pages->setCurrentIndex(1);
+    photos.snap(d, QStringLiteral("variables-misc"));
+    pages->setCurrentIndex(2);
+    photos.snap(d, QStringLiteral("variables-setpoint"));
+    d.click("ok");
+  });
+  VARSET(context, tables, &window);
+  photos.thenStandard(QStringLiteral("fonts"), pressEscape);
+  FONTSEL(context, 1, {}, &window);
+  photos.then(QStringLiteral("maintenance"), [](Dialog& d) { d.click("cancel"); });
+  FGINDEX(context, tables, &window);
+  photos.then(QStringLiteral("backup"), [](Dialog& d) { d.click("cancel"); });
+  FGBACKUP(context, tables, 1, &window);
 
   setDialogDriver(nullptr);
   return 0;

@@ -166,24 +166,24 @@ MaintenanceReport backupWork(Context& ctx, Workspace& ws, std::string_view name,
   return report;
 }
 
-MaintenanceReport backupCodes(Context& ctx, Workspace& ws) {
+// The six code tables file by file, from one directory to the other.
+MaintenanceReport copyCodeTables(Context& ctx, Workspace& ws, bool back) {
   MaintenanceReport report;
+  const Settings& s = ctx.settings;
   for (const CodeFile& f : kCodeFiles) {
-    const auto window = ctx.ui.wait(f.backupText, "  ส่วนทำสำเนาข้อมูลตารางรหัส");
-    report.add(BACKLOOP(ctx, ws, joined(ctx.settings.CDRV1, f.backupName),
-                        joined(ctx.settings.CDRV3, f.backupName), kWholeFile, {}, {}));
+    const auto window = back ? ctx.ui.wait(f.backupText, "  ส่วนทำสำเนาข้อมูลตารางรหัส")
+                             : ctx.ui.wait(f.restoreText, "  ส่วนอ่านข้อมูลตารางรหัส");
+    const char* file = back ? f.backupName : f.restoreName;
+    report.add(BACKLOOP(ctx, ws, joined(back ? s.CDRV1 : s.CDRV3, file),
+                        joined(back ? s.CDRV3 : s.CDRV1, file), kWholeFile, {}, {}));
   }
   return report;
 }
 
+MaintenanceReport backupCodes(Context& ctx, Workspace& ws) { return copyCodeTables(ctx, ws, true); }
+
 MaintenanceReport restoreCodes(Context& ctx, Workspace& ws) {
-  MaintenanceReport report;
-  for (const CodeFile& f : kCodeFiles) {
-    const auto window = ctx.ui.wait(f.restoreText, "  ส่วนอ่านข้อมูลตารางรหัส");
-    report.add(BACKLOOP(ctx, ws, joined(ctx.settings.CDRV3, f.restoreName),
-                        joined(ctx.settings.CDRV1, f.restoreName), kWholeFile, {}, {}));
-  }
-  return report;
+  return copyCodeTables(ctx, ws, false);
 }
 
 }  // namespace blend

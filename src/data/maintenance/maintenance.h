@@ -15,7 +15,8 @@
 //   the back-up directory, reads it back, and deletes nothing of a table whose copy failed;
 // - a restore adds a record only when the table holds no record under its key, recalls one
 //   that is marked deleted, and commits each record as it goes, so restoring twice, or again
-//   after an interrupted run, adds nothing twice;
+//   after an interrupted run, adds nothing twice; it holds the back-up file alone, so two
+//   stations restoring the same set at once cannot both add a record;
 // - a code table is put back only while no station has it open, and its index file is then
 //   removed so that the next open builds it from the restored records.
 

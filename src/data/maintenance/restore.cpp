@@ -63,10 +63,16 @@ Step RESTLOOP(Context& ctx, Workspace& ws, std::string_view table, std::string_v
   if (!OPEN(ctx, t.ws, s.CDRV2, table, k.key, false, table, k.table, "Target"))
     return Step::Failed;
   Table& target = *t.ws.table("Target");
-  if (openWithin(ctx, t.ws, withoutExtension(backup), false, "Source") != Step::Done) {
+  // The back-up is held alone while it is read: two stations restoring the same set at once
+  // would both find a record missing and both add it. One this station may only read (a
+  // read-only medium or share) cannot be held so; it is read shared.
+  Step opened = openWithin(ctx, t.ws, withoutExtension(backup), true, "Source");
+  if (opened == Step::Failed)
+    opened = openWithin(ctx, t.ws, withoutExtension(backup), false, "Source");
+  if (opened != Step::Done) {
     ctx.ui.message("ไม่สามารถเปิดแฟ้ม " + shown(text) + " ได้", "  ส่วนการอ่านข้อมูล",
                    MessageKind::Warning);
-    return Step::Failed;
+    return opened;
   }
   Table& source = *t.ws.table("Source");
   const std::unique_ptr<KeyExpression> sourceKey = t.ws.keyCompiler()(k.key, source);

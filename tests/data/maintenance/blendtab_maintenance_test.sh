@@ -1,7 +1,8 @@
 #!/bin/sh
 # blendtab's maintenance as a nightly job and as an ordinary user meet it: the exit statuses, a
 # back-up folder the user may not write (nothing written, nothing changed, exit 1), code tables
-# the user may not replace, and a work-data round trip read back with dbfread.
+# the user may not replace or repair, a back-up the user may only read, and a work-data round
+# trip read back with dbfread.
 set -e
 blendtab=$1
 rows=$2
@@ -44,9 +45,19 @@ if command -v runuser > /dev/null && [ "$(id -u)" = 0 ] && [ -x /usr/bin/python3
   [ "$(status runuser -u nobody -- "$blendtab" restore "$dir/a" --codes --overwrite)" = 1 ]
   cmp "$dir/a/DATA/USERLIST.DBF" "$dir/userlist.before"
   [ -z "$(ls "$dir/a/DATA" | grep part)" ]
+  # Nor repair the tables: each is said to be unopenable, none is changed, exit 1.
+  (cd "$dir/a/DATA" && cksum * > "$dir/sums.before")
+  [ "$(status runuser -u nobody -- "$blendtab" repair "$dir/a")" = 1 ]
+  grep -q "ไม่สามารถเปิดแฟ้ม" "$dir/out"
+  (cd "$dir/a/DATA" && cksum * | cmp -s - "$dir/sums.before")
   # The same back-up as the owner of the folder works, and dbfread reads what it wrote.
   [ "$(status "$blendtab" backup "$dir/a" --from 2024-01-01 --to 2024-01-31 --name abc)" = 0 ]
   for n in 1 2 3; do /usr/bin/python3 "$rows" "$dir/a/BACKUP/ABC$n.dbf" > /dev/null; done
   [ "$(status "$blendtab" restore "$dir/a" abc)" = 0 ]
+  # A back-up the user may only read (it is root's) is still read back, into tables the user
+  # may write.
+  chmod a+w "$dir/a/DATA" "$dir/a/DATA/"*
+  chmod a+r "$dir/a/BACKUP/"*
+  [ "$(status runuser -u nobody -- "$blendtab" restore "$dir/a" abc)" = 0 ]
 fi
 echo "all checks passed"

@@ -5,9 +5,6 @@
 // station (a process of its own) that holds a table.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -25,6 +22,7 @@
 #include "data/table/workspace.h"
 #include "support/scripted_errors.h"
 #include "support/scripted_ui.h"
+#include "support/table_holder.h"
 #include "support/temp_dir.h"
 
 namespace blend::test {
@@ -145,39 +143,6 @@ class MaintenanceFixture : public ::testing::Test {
   ScriptedErrors errors;
   Context ctx{settings, ui, clock, errors};
   Workspace tables{errors};
-};
-
-// Another station: a process that opens a table exclusively and keeps it until it is ended.
-class Holder {
- public:
-  explicit Holder(const fs::path& table) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      ScriptedErrors quiet;
-      Table t(quiet);
-      const char answer = t.open(table, OpenMode::Exclusive) ? 'r' : 'x';
-      (void)!::write(fds[1], &answer, 1);
-      for (;;) ::pause();
-    }
-    ::close(fds[1]);
-    char answer = 0;
-    held_ = ::read(fds[0], &answer, 1) == 1 && answer == 'r';
-    ::close(fds[0]);
-  }
-  ~Holder() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool held() const { return held_; }
-
- private:
-  pid_t pid_ = -1;
-  bool held_ = false;
 };
 
 }  // namespace blend::test

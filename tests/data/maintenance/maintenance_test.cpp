@@ -114,6 +114,22 @@ TEST_F(Maintenance, JanuaryBackedUpDeletedAndRestoredTwiceLosesAndDoublesNothing
   EXPECT_TRUE(indexesConsistent());
 }
 
+TEST_F(Maintenance, ARestoreWaitsOutAnotherStationRestoringTheSameSetAndAddsNothing) {
+  ui.expectMessage("ABC2.dbf เรียบร้อยแล้ว").expectMessage("ABC3.dbf เรียบร้อยแล้ว");
+  backupWork(ctx, tables, "ABC", kJan1, kJan31);
+  {
+    Table t(errors);
+    ASSERT_TRUE(t.open(work("WDATA.DBF"), OpenMode::Exclusive));
+    for (t.goTop(); !t.eof(); t.skip()) t.deleteRecord();
+    ASSERT_TRUE(t.pack());
+  }
+  Holder restoring(backup("ABC1.dbf"));
+  ASSERT_TRUE(restoring.held());
+  ui.expectMessage("ไม่สามารถเปิดแฟ้ม ABC1.dbf ได้", "  ส่วนการอ่านข้อมูล");
+  EXPECT_EQ(RESTLOOP(ctx, tables, "wdata", "ABC", 1), Step::Busy);
+  EXPECT_EQ(recordsIn(work("WDATA.DBF")), 0u);
+}
+
 TEST_F(Maintenance, AnExistingBackupIsOverwrittenOnlyWhenTheOperatorSaysSoFileByFile) {
   std::ofstream(backup("ABC1.dbf")) << "old";
   ui.expectYesNo("เขียนทับแฟ้ม " + settings.CDRV3 + "ABC1.dbf ?", false)
