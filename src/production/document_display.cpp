@@ -109,7 +109,9 @@ DocumentView PROCDISP(Production& production) {
     view.status = "สั่งลบ";
   } else {
     view.status = std::to_string(view.lines) + " รายการ" +
-                  (flags.allSent ? " (A/U)" : flags.someSent ? " (S/U)" : " (N/U)");
+                  (flags.allSent    ? " (A/U)"
+                   : flags.someSent ? " (S/U)"
+                                    : " (N/U)");
   }
   if (view.onDocument)
     view.position =
@@ -126,9 +128,8 @@ DocumentView PROCDISP(Production& production) {
       view.companyName = company->rawField("NAME");
   }
   const bool anyDocument = wdata->recCount() > 0;
-  view.buttons = production.step == 0
-                     ? showingButtons(anyDocument, view.deleted, production.level)
-                     : editingButtons();
+  view.buttons = production.step == 0 ? showingButtons(anyDocument, view.deleted, production.level)
+                                      : editingButtons();
   tables.select(*wdata);
   return view;
 }

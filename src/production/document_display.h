@@ -29,8 +29,8 @@ struct DocumentView {
   // has no COMPANY row.
   DocumentHeader header;
   std::string companyName;
-  std::string indent;  // the document's identifier: the order list's scope
-  int lines = 0;       // order lines, marked ones included
+  std::string indent;    // the document's identifier: the order list's scope
+  int lines = 0;         // order lines, marked ones included
   std::string status;    // UTF-8: "สั่งลบ", or "3 รายการ (S/U)"
   std::string position;  // UTF-8: "4 / 12", or "เพิ่มข้อมูลใหม่"
   ScreenButtons buttons;

@@ -2,20 +2,20 @@
 
 #include <QBoxLayout>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QKeySequence>
+#include <QScreen>
 #include <QShortcut>
 
 #include "data/date.h"
 #include "data/table/dbf_table.h"
 #include "data/table/workspace.h"
 #include "documents.h"
+#include "list_cells.h"
 #include "production.h"
 #include "ui/dialog.h"
 #include "ui/picture_button.h"
 #include "ui/picture_edit.h"
 #include "ui/table_grid.h"
-#include "list_cells.h"
 #include "ui/text.h"
 
 namespace blend {
@@ -83,8 +83,8 @@ void searchDocuments(Production& production, QWidget* parent) {
     list->refresh();
     list->setFocus();
   });
-  QWidget* choose = button("choose", ".\\library\\PopOk.bmp", "เลือกข้อมูลนี้",
-                           [&dialog] { dialog.accept(); });
+  QWidget* choose =
+      button("choose", ".\\library\\PopOk.bmp", "เลือกข้อมูลนี้", [&dialog] { dialog.accept(); });
   QWidget* top = button("top", ".\\library\\PopTop.bmp", "ไปตำแหน่งบนสุด", [&] {
     list->moveToTop();
     list->setFocus();

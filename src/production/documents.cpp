@@ -92,8 +92,8 @@ SaveOutcome Documents::PROCSAVE(DocumentHeader& header) {
     const std::optional<std::string> taken = takeDocumentNumber(context, production_.tables);
     if (!taken) {
       // Busy at another station beyond the wait, or refused (the error has been reported).
-      context.ui.message("ไม่สามารถรับเลขที่เอกสารได้ ยังไม่ได้บันทึกข้อมูล กรุณาบันทึกอีกครั้ง",
-                         kDocumentTitle, MessageKind::Warning);
+      context.ui.message("ไม่สามารถรับเลขที่เอกสารได้ ยังไม่ได้บันทึกข้อมูล กรุณาบันทึกอีกครั้ง", kDocumentTitle,
+                         MessageKind::Warning);
       return SaveOutcome::CounterBusy;
     }
     if (*taken != header.number) shownNumber = header.number;
@@ -108,8 +108,8 @@ SaveOutcome Documents::PROCSAVE(DocumentHeader& header) {
     if (!written) return notWritten();
   } else {
     if (remembered_ != 0) t->goTo(remembered_);
-    if (t->eof() || !writeUpdate(context, production_.tables,
-                                 [&](Table& row) { writeHeader(row, header); }))
+    if (t->eof() ||
+        !writeUpdate(context, production_.tables, [&](Table& row) { writeHeader(row, header); }))
       return notWritten();
   }
   t = wdata();
@@ -117,8 +117,8 @@ SaveOutcome Documents::PROCSAVE(DocumentHeader& header) {
   production_.step = 0;
   production_.refreshScreen();
   if (!shownNumber.empty()) {
-    context.ui.message("เลขที่ " + cp874ToUtf8(shownNumber) +
-                           " ถูกใช้ไปแล้ว เอกสารนี้บันทึกเป็นเลขที่ " + cp874ToUtf8(header.number),
+    context.ui.message("เลขที่ " + cp874ToUtf8(shownNumber) + " ถูกใช้ไปแล้ว เอกสารนี้บันทึกเป็นเลขที่ " +
+                           cp874ToUtf8(header.number),
                        kDocumentTitle, MessageKind::Info);
   }
   return SaveOutcome::Saved;
@@ -156,9 +156,8 @@ bool Documents::PDELETE() {
   Table* t = wdata();
   if (!t || t->eof()) return false;
   const bool recall = t->deleted();
-  if (!production_.context.ui.yesNo(
-          recall ? "ยกเลิกการสั่งลบข้อมูลนี้" : "สั่งทำเครื่องหมายลบข้อมูลนี้",
-          "  กรุณายืนยันการทำงาน"))
+  if (!production_.context.ui.yesNo(recall ? "ยกเลิกการสั่งลบข้อมูลนี้" : "สั่งทำเครื่องหมายลบข้อมูลนี้",
+                                    "  กรุณายืนยันการทำงาน"))
     return false;
   const auto mark = [recall](Table& row) { recall ? row.recall() : row.deleteRecord(); };
   const std::string indent = indentOf(*t);
@@ -200,8 +199,7 @@ void Documents::RENEW() {
   const bool detailEof = detail && detail->eof();
   const bool batchEof = batching && batching->eof();
   const auto unsent = [](Table& row) { row.setField("LINK", Value(std::string(" "))); };
-  const bool done =
-      updateRow(production_, *t, unsent) && forEachRowOf(indentOf(*t), unsent);
+  const bool done = updateRow(production_, *t, unsent) && forEachRowOf(indentOf(*t), unsent);
   if (detail) detail->goTo(detailEof ? 0 : detailAt);
   if (batching) batching->goTo(batchEof ? 0 : batchAt);
   wdata();

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "document_header.h"
 #include "data/table/access.h"
+#include "document_header.h"
 #include "production.h"
 
 namespace blend {
@@ -25,7 +25,7 @@ enum class SaveOutcome {
   Saved,
   Incomplete,   // number, company, date or time empty: told, nothing written
   CounterBusy,  // a new document's number could not be taken: told, nothing written
-  NotWritten,   // the row could not be written: told ("ไม่สามารถบันทึกได้ !")
+  NotWritten,  // the row could not be written: told ("ไม่สามารถบันทึกได้ !")
 };
 
 class Documents {

@@ -3,10 +3,11 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <array>
+#include <memory>
 
 #include "control/io_test.h"
 #include "data/rights.h"
@@ -15,6 +16,7 @@
 #include "document_display.h"
 #include "document_search.h"
 #include "documents.h"
+#include "list_cells.h"
 #include "master/browser.h"
 #include "master/code_tables.h"
 #include "order_dialog.h"
@@ -25,7 +27,6 @@
 #include "ui/picture_button.h"
 #include "ui/picture_edit.h"
 #include "ui/table_grid.h"
-#include "list_cells.h"
 #include "ui/text.h"
 
 namespace blend {
@@ -116,7 +117,8 @@ class ProductionScreen {
 
   Production production_;
   Documents documents_;
-  ScreenDialog* dialog_ = nullptr;
+  // Deleted with the screen, not with the window it opened over, which outlives many screens.
+  std::unique_ptr<ScreenDialog> dialog_;
   TableGrid* lines_ = nullptr;
   PictureEdit *number_ = nullptr, *date_ = nullptr, *time_ = nullptr, *company_ = nullptr,
               *companyName_ = nullptr;
@@ -128,7 +130,8 @@ class ProductionScreen {
 };
 
 void ProductionScreen::build(QWidget* parent) {
-  dialog_ = new ScreenDialog(productionTitle(context().settings), parent, production_);
+  dialog_ =
+      std::make_unique<ScreenDialog>(productionTitle(context().settings), parent, production_);
   Dialog& d = *dialog_;
   d.setAttribute(Qt::WA_DeleteOnClose, false);
   QPalette palette = d.palette();
@@ -171,8 +174,7 @@ QWidget* ProductionScreen::buildHeader() {
   }
   const int digits = number_->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16;
   number_->setFixedWidth(digits);
-  date_->setFixedWidth(number_->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) +
-                       16);
+  date_->setFixedWidth(number_->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000")) + 16);
   time_->setFixedWidth(number_->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 16);
   company_->setFixedWidth(digits);
   company_->setValid([this] { return lookUpCompany(); });
@@ -208,7 +210,9 @@ QWidget* ProductionScreen::buildHeader() {
 QWidget* ProductionScreen::buildLines() {
   Dialog& d = *dialog_;
   const QString format = fromCp874(context().settings.CFORMAT);
-  const auto code = [](const char* field) { return [field](Table& t) { return cellText(t, field); }; };
+  const auto code = [](const char* field) {
+    return [field](Table& t) { return cellText(t, field); };
+  };
   const auto weight = [format](const char* field) {
     return [field, format](Table& t) {
       const Value v = t.field(field);
@@ -227,40 +231,37 @@ QWidget* ProductionScreen::buildLines() {
   const auto stat = [](Table& t) { return std::string(t.rawField("STAT")); };
   colours.rowText = [stat](Table& t) { return colourOfValue(MIXCOLOR1(stat(t), t.deleted())); };
   colours.rowBack = [stat](Table& t) { return colourOfValue(MIXCOLOR2(stat(t), t.deleted())); };
-  colours.cursorText = [stat](Table& t) {
-    return colourOfValue(MIXCOLOR3(stat(t), t.deleted()));
-  };
+  colours.cursorText = [stat](Table& t) { return colourOfValue(MIXCOLOR3(stat(t), t.deleted())); };
   colours.cursorRowBack = [stat](Table& t) {
     return colourOfValue(MIXCOLOR4(stat(t), t.deleted()));
   };
   // The list is drawn in the small font; its columns are the screen's widths at that size.
   const auto small = [](int width) { return width * 2 / 3; };
-  lines_ = new TableGrid(
-      tables, std::string(kDetailAlias),
-      {{QStringLiteral("      รหัสสูตร"), small(120), code("FORMULA")},
-       {QStringLiteral("        ชื่อสูตรผสม"), small(300), formulaName},
-       {QStringLiteral("จำนวนสั่ง     "), small(100), weight("QTY"), right},
-       {QStringLiteral("    หน่วยนับ"), small(100), code("UNIT")},
-       {QStringLiteral("น้ำหนัก    "), small(100), weight("QUANTITY"), right}},
-      colours);
+  lines_ = new TableGrid(tables, std::string(kDetailAlias),
+                         {{QStringLiteral("      รหัสสูตร"), small(120), code("FORMULA")},
+                          {QStringLiteral("        ชื่อสูตรผสม"), small(300), formulaName},
+                          {QStringLiteral("จำนวนสั่ง     "), small(100), weight("QTY"), right},
+                          {QStringLiteral("    หน่วยนับ"), small(100), code("UNIT")},
+                          {QStringLiteral("น้ำหนัก    "), small(100), weight("QUANTITY"), right}},
+                         colours);
   lines_->setFont(reducedFont(d.font()));
   lines_->setScope(kNoDocument);
   lines_->setMinimumSize(std::min(lines_->columnsWidth(), 560), lines_->heightFor(4));
   d.addControl("lines", lines_, QRect());
   QObject::connect(lines_, &TableGrid::picked, &d,
-                   [this] { act([this] { DETEDIT(production_, false, dialog_); }); });
+                   [this] { act([this] { DETEDIT(production_, false, dialog_.get()); }); });
 
   auto* side = new QVBoxLayout;
   QPushButton* add = d.addButton("addLine", QStringLiteral("เพิ่ม"), QRect(), [this] {
-    if (AUTHCHK(context(), 1, 3)) DETEDIT(production_, true, dialog_);
+    if (AUTHCHK(context(), 1, 3)) DETEDIT(production_, true, dialog_.get());
     display();
   });
   QPushButton* remove = d.addButton("removeLine", QStringLiteral("ลบ"), QRect(), [this] {
-    if (AUTHCHK(context(), 1, 5)) DETDEL(production_, dialog_);
+    if (AUTHCHK(context(), 1, 5)) DETDEL(production_, dialog_.get());
     display();
   });
-  QLabel* zero = d.addPicture("zero", ".\\library\\zero.bmp", QRect(),
-                              [this] { IOZERO(context()); });
+  QLabel* zero =
+      d.addPicture("zero", ".\\library\\zero.bmp", QRect(), [this] { IOZERO(context()); });
   renew_ = d.addPicture("renew", ".\\library\\renew.bmp", QRect(), [this] {
     if (production_.step != 0) return;
     act([this] { documents_.RENEW(); });
@@ -300,8 +301,8 @@ QWidget* ProductionScreen::buildButtons() {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, colour);
     label->setPalette(p);
-    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QStringLiteral("9999 รายการ (S/U)")) +
-                           8);
+    label->setMinimumWidth(
+        label->fontMetrics().horizontalAdvance(QStringLiteral("9999 รายการ (S/U)")) + 8);
   };
   paint(status_, QColor(100, 0, 0));
   paint(position_, QColor(0, 0, 200));
@@ -322,7 +323,7 @@ QWidget* ProductionScreen::buildButtons() {
           newOrEdit(false);
       },
       [this] { act([this] { documents_.PDELETE(); }); },
-      [this] { act([this] { searchDocuments(production_, dialog_); }); },
+      [this] { act([this] { searchDocuments(production_, dialog_.get()); }); },
       [this] { save(); },
       [this] { documents_.PCANCEL(); },
       [this] { act([this] { context().ui.message(kNotYet, "  ส่วนสั่งทำการผสม"); }); },
@@ -350,12 +351,12 @@ QWidget* ProductionScreen::buildButtons() {
   row->addWidget(position_);
 
   const std::pair<const char*, bool ScreenButtons::*> states[] = {
-      {"top", &ScreenButtons::first},         {"back", &ScreenButtons::previous},
-      {"next", &ScreenButtons::next},         {"bottom", &ScreenButtons::last},
-      {"new", &ScreenButtons::newDocument},   {"edit", &ScreenButtons::edit},
-      {"delete", &ScreenButtons::remove},     {"search", &ScreenButtons::search},
-      {"save", &ScreenButtons::save},         {"cancel", &ScreenButtons::cancel},
-      {"process", &ScreenButtons::mix},       {"print", &ScreenButtons::print},
+      {"top", &ScreenButtons::first},       {"back", &ScreenButtons::previous},
+      {"next", &ScreenButtons::next},       {"bottom", &ScreenButtons::last},
+      {"new", &ScreenButtons::newDocument}, {"edit", &ScreenButtons::edit},
+      {"delete", &ScreenButtons::remove},   {"search", &ScreenButtons::search},
+      {"save", &ScreenButtons::save},       {"cancel", &ScreenButtons::cancel},
+      {"process", &ScreenButtons::mix},     {"print", &ScreenButtons::print},
       {"exit", &ScreenButtons::exit}};
   for (const auto& [name, state] : states)
     d.enableWhen(name, [this, state = state] { return buttons_.*state; });
@@ -431,7 +432,8 @@ void ProductionScreen::save() {
 bool ProductionScreen::lookUpCompany() {
   POPCODE(
       context(), production_.tables, BrowseMode::Lookup, kCompanyTable, company_->bytes(),
-      [this](const std::string& code) { company_->setBytes(code); }, kWdataAlias, true, dialog_);
+      [this](const std::string& code) { company_->setBytes(code); }, kWdataAlias, true,
+      dialog_.get());
   showCompanyName();
   return true;  // whatever was chosen, the operator may go on
 }

@@ -40,10 +40,11 @@ TEST_F(Documents_, RightsLevelsTakeAwayButtonsInTheirOrder) {
     int level;
     bool newDocument, edit, remove, mix, print;
   };
-  const Case cases[] = {{0, false, false, false, false, false}, {1, false, false, false, false, false},
-                        {2, false, false, false, true, true},   {3, true, false, false, true, true},
-                        {4, true, true, false, true, true},     {5, true, true, true, true, true},
-                        {6, true, true, true, true, true}};
+  const Case cases[] = {
+      {0, false, false, false, false, false}, {1, false, false, false, false, false},
+      {2, false, false, false, true, true},   {3, true, false, false, true, true},
+      {4, true, true, false, true, true},     {5, true, true, true, true, true},
+      {6, true, true, true, true, true}};
   for (const Case& c : cases) {
     production.level = c.level;
     const ScreenButtons b = PROCDISP(production).buttons;

@@ -73,7 +73,8 @@ inline void makeInstallation(const std::filesystem::path& dir, double counter) {
     if (layout.name == "FORMULA") {
       row({{"CODE", Value("F1")}, {"NAME", Value("15-15-15")}, {"CAPACITY", Value(1000)}});
     }
-    if (layout.name == "UNIT") row({{"CODE", Value("KG")}, {"NAME", Value("kg")}, {"QTY", Value(1)}});
+    if (layout.name == "UNIT")
+      row({{"CODE", Value("KG")}, {"NAME", Value("kg")}, {"QTY", Value(1)}});
     t.close();
   }
 }
@@ -106,12 +107,13 @@ class ProductionFixture : public ::testing::Test {
   // A document; answers its identifier.
   std::string addDocument(const DocumentRow& d) {
     const std::string indent = identifier('D', ++documents_);
-    append("WDATA", {{"NUMBER", Value(d.number)},
-                     {"DATE", Value(d.date.empty() ? day(1) : d.date)},
-                     {"TIME", Value(d.time)},
-                     {"COMPANY", Value(d.company)},
-                     {"INDENT", Value(indent)},
-                     {"LINK", Value(d.link)}},
+    append("WDATA",
+           {{"NUMBER", Value(d.number)},
+            {"DATE", Value(d.date.empty() ? day(1) : d.date)},
+            {"TIME", Value(d.time)},
+            {"COMPANY", Value(d.company)},
+            {"INDENT", Value(indent)},
+            {"LINK", Value(d.link)}},
            d.deleted);
     dates_.push_back({indent, d.date.empty() ? day(1) : d.date});
     return indent;
@@ -119,16 +121,17 @@ class ProductionFixture : public ::testing::Test {
   // An order line of the document; answers its identifier.
   std::string addLine(const std::string& indent, const LineRow& l) {
     const std::string indent2 = identifier('L', ++lines_);
-    append("DETAIL", {{"INDENT", Value(indent)},
-                      {"INDENT2", Value(indent2)},
-                      {"DOC_DATE", Value(l.docDate.empty() ? dateOf(indent) : l.docDate)},
-                      {"FORMULA", Value(l.formula)},
-                      {"QTY", Value(l.quantity)},
-                      {"UNIT", Value("KG")},
-                      {"QUANTITY", Value(l.quantity)},
-                      {"ACTUAL1", Value(l.actual1)},
-                      {"STAT", Value(l.stat)},
-                      {"LINK", Value(l.link)}},
+    append("DETAIL",
+           {{"INDENT", Value(indent)},
+            {"INDENT2", Value(indent2)},
+            {"DOC_DATE", Value(l.docDate.empty() ? dateOf(indent) : l.docDate)},
+            {"FORMULA", Value(l.formula)},
+            {"QTY", Value(l.quantity)},
+            {"UNIT", Value("KG")},
+            {"QUANTITY", Value(l.quantity)},
+            {"ACTUAL1", Value(l.actual1)},
+            {"STAT", Value(l.stat)},
+            {"LINK", Value(l.link)}},
            l.deleted);
     return indent2;
   }
@@ -136,13 +139,14 @@ class ProductionFixture : public ::testing::Test {
                 const BatchRow& b) {
     std::string number = std::to_string(item);
     number.insert(0, 4 - number.size(), '0');
-    append("BATCHING", {{"INDENT", Value(indent)},
-                        {"INDENT2", Value(indent2)},
-                        {"ITEM", Value(number)},
-                        {"DOC_DATE", Value(b.docDate.empty() ? dateOf(indent) : b.docDate)},
-                        {"STAT", Value(b.stat)},
-                        {"ACTUAL1", Value(b.actual1)},
-                        {"LINK", Value(b.link)}},
+    append("BATCHING",
+           {{"INDENT", Value(indent)},
+            {"INDENT2", Value(indent2)},
+            {"ITEM", Value(number)},
+            {"DOC_DATE", Value(b.docDate.empty() ? dateOf(indent) : b.docDate)},
+            {"STAT", Value(b.stat)},
+            {"ACTUAL1", Value(b.actual1)},
+            {"LINK", Value(b.link)}},
            b.deleted);
   }
 
@@ -197,8 +201,8 @@ class ProductionFixture : public ::testing::Test {
   // Every table's records agree with its index.
   void expectConsistent() {
     for (const char* name : {"WDATA", "DETAIL", "BATCHING"}) {
-      const TableCheck check = checkTable(dir / (std::string(name) + ".DBF"),
-                                          dir / (std::string(name) + ".NTX"));
+      const TableCheck check =
+          checkTable(dir / (std::string(name) + ".DBF"), dir / (std::string(name) + ".NTX"));
       std::string said;
       for (const std::string& line : check.findings) said += line + "\n";
       EXPECT_TRUE(check.consistent()) << name << ": " << said;

@@ -35,8 +35,7 @@ class Screen : public ProductionFixture {
   static std::string enabled(Dialog& d) {
     std::string out;
     for (const char* name : {"top", "back", "next", "bottom", "new", "edit", "delete", "search",
-                             "save", "cancel", "process", "print", "exit", "addLine",
-                             "removeLine"})
+                             "save", "cancel", "process", "print", "exit", "addLine", "removeLine"})
       if (d.control(name)->isEnabled()) out += std::string(out.empty() ? "" : " ") + name;
     return out;
   }

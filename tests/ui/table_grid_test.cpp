@@ -153,10 +153,10 @@ TEST_F(Grid, RowColoursAreAnsweredByEachRecord) {
   colours.cursorText = [odd](Table& t) { return odd(t) ? QColor(9, 9, 9) : QColor(255, 255, 255); };
   colours.cursorRowBack = [odd](Table& t) { return odd(t) ? QColor(0, 0, 0) : QColor(0, 200, 0); };
   colours.back = QColor(50, 50, 50);
-  TableGrid coloured(tables, "CODES",
-                     {{"Code", 100,
-                       [](Table& t) { return QString::fromStdString(t.field("CODE").text()); }}},
-                     colours);
+  TableGrid coloured(
+      tables, "CODES",
+      {{"Code", 100, [](Table& t) { return QString::fromStdString(t.field("CODE").text()); }}},
+      colours);
   coloured.setFixedRows(4);
   coloured.setScope("K2");  // K20..K25, the cursor on K20
   coloured.moveBy(1);       // K21, odd, on row 2

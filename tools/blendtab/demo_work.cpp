@@ -46,15 +46,37 @@ const DemoBatch kGone{"0", " ", true};
 
 const std::vector<DemoDocument>& documents() {
   static const std::vector<DemoDocument> docs = {
-      {"0000000001", 1, "08:15:00", "C001",
-       {"รถบรรทุก 80-1234 นครปฐม", "ส่งโกดังสหกรณ์ หลังที่ 2", ""}, "X", false,
+      {"0000000001",
+       1,
+       "08:15:00",
+       "C001",
+       {"รถบรรทุก 80-1234 นครปฐม", "ส่งโกดังสหกรณ์ หลังที่ 2", ""},
+       "X",
+       false,
        {{"15-15-15", 2500, "KG", 1, "08:16:10", "X", false, {kMixed, kMixed, kMixed}}}},
-      {"0000000002", 2, "09:30:00", "C002", {"รับเองที่โรงงาน", "", ""}, " ", false,
+      {"0000000002",
+       2,
+       "09:30:00",
+       "C002",
+       {"รับเองที่โรงงาน", "", ""},
+       " ",
+       false,
        {{"16-20-0", 40, "BAG50", 50, "09:31:05", "X", false, {kMixed, kWaiting}},
         {"20-10-10", 1, "TON", 1000, "09:33:40", " ", false, {kWaiting}}}},
-      {"0000000003", 3, "10:00:00", "C003", {"ยกเลิกตามคำขอลูกค้า", "", ""}, " ", true,
+      {"0000000003",
+       3,
+       "10:00:00",
+       "C003",
+       {"ยกเลิกตามคำขอลูกค้า", "", ""},
+       " ",
+       true,
        {{"46-0-0", 1000, "KG", 1, "10:02:00", " ", true, {kGone, kGone}}}},
-      {"0000000004", 3, "13:45:00", "C001", {"รถบรรทุก 70-5678", "ชำระเงินสด", "ด่วน"}, " ",
+      {"0000000004",
+       3,
+       "13:45:00",
+       "C001",
+       {"รถบรรทุก 70-5678", "ชำระเงินสด", "ด่วน"},
+       " ",
        false,
        {{"15-15-15", 500, "KG", 1, "13:46:30", " ", false, {kMixedUnsent}},
         {"16-20-0", 1000, "KG", 1, "13:48:00", " ", true, {kGone}},
@@ -136,9 +158,9 @@ std::vector<DemoRow> demoWorkRows(const std::string& table, const Settings& sett
     const Date date = Date::fromYmd(2026, 12, d.day);
     const std::string indent = documentId(d);
     if (table == "WDATA") {
-      DemoRow row = {{"NUMBER", Value(d.number)},   {"DATE", Value(date)},
-                     {"TIME", Value(d.time)},       {"COMPANY", Value(d.company)},
-                     {"INDENT", Value(indent)},     {"STAFF", Value("OPER")},
+      DemoRow row = {{"NUMBER", Value(d.number)}, {"DATE", Value(date)},
+                     {"TIME", Value(d.time)},     {"COMPANY", Value(d.company)},
+                     {"INDENT", Value(indent)},   {"STAFF", Value("OPER")},
                      {"LINK", Value(d.link)}};
       for (int r = 0; r < 3; ++r)
         row.push_back({"REMARK" + std::to_string(r + 1), Value(utf8ToCp874(d.remarks[r]))});
@@ -157,13 +179,14 @@ std::vector<DemoRow> demoWorkRows(const std::string& table, const Settings& sett
         ++item;
         const double weight = std::min(mix.capacity, left);
         left -= weight;
-        DemoRow batch = {{"INDENT", Value(indent)},
-                         {"INDENT2", Value(indent2)},
-                         {"ITEM", Value(std::string(item < 10 ? "000" : "00") + std::to_string(item))},
-                         {"DOC_DATE", Value(date)},
-                         {"STAFF", Value("OPER")},
-                         {"STAT", Value(b.stat)},
-                         {"LINK", Value(b.link)}};
+        DemoRow batch = {
+            {"INDENT", Value(indent)},
+            {"INDENT2", Value(indent2)},
+            {"ITEM", Value(std::string(item < 10 ? "000" : "00") + std::to_string(item))},
+            {"DOC_DATE", Value(date)},
+            {"STAFF", Value("OPER")},
+            {"STAT", Value(b.stat)},
+            {"LINK", Value(b.link)}};
         const bool mixed = std::string(b.stat) == "2";
         if (mixed) {
           batch.push_back({"DATE", Value(date)});
@@ -181,12 +204,18 @@ std::vector<DemoRow> demoWorkRows(const std::string& table, const Settings& sett
       }
       if (table != "DETAIL") continue;
       const bool lastMixed = std::string(o.batches.back().stat) == "2";
-      DemoRow line = {{"INDENT", Value(indent)},     {"INDENT2", Value(indent2)},
-                      {"DATE", Value(date)},         {"TIME", Value(o.time)},
-                      {"STAFF", Value("OPER")},      {"DOC_DATE", Value(date)},
-                      {"FORMULA", Value(o.formula)}, {"QTY", Value(o.qty)},
-                      {"UNIT", Value(o.unit)},       {"QUANTITY", Value(quantity)},
-                      {"STAT", Value(lastMixed ? "2" : " ")}, {"LINK", Value(o.link)}};
+      DemoRow line = {{"INDENT", Value(indent)},
+                      {"INDENT2", Value(indent2)},
+                      {"DATE", Value(date)},
+                      {"TIME", Value(o.time)},
+                      {"STAFF", Value("OPER")},
+                      {"DOC_DATE", Value(date)},
+                      {"FORMULA", Value(o.formula)},
+                      {"QTY", Value(o.qty)},
+                      {"UNIT", Value(o.unit)},
+                      {"QUANTITY", Value(quantity)},
+                      {"STAT", Value(lastMixed ? "2" : " ")},
+                      {"LINK", Value(o.link)}};
       for (int n = 1; n <= kBins; ++n) {
         const std::string i = std::to_string(n);
         const double target = round2(mix.qty[n - 1] * quantity / mix.capacity);
