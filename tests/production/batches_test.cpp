@@ -297,6 +297,35 @@ TEST_F(BatchEditing, OnADeletedLineItsMarkedBatchesOpenButDoNotCount) {
   EXPECT_EQ(rowsOf("BATCHING", {"ITEM", "ACTUAL1"})[0], "*0001|10");
 }
 
+// A right click on the list reprints the batch at its cursor, and so does the batch dialog's print
+// picture: both open the plant's line first, which here does not exist, so each says so.
+TEST_F(BatchEditing, ARightClickOnTheListAndThePrintPictureReprintTheBatch) {
+  setenv("BLENDCTL_COM1", (dir / "no-such-line").c_str(), 1);
+  ui.expectMessage("ไม่สามารถเปิด COM.PORT ได้");
+  ui.expectMessage("ไม่สามารถเปิด COM.PORT ได้");
+  pickBatch(
+      2,
+      [](DialogScript& s) {
+        serviceCode(s, "080015");
+        s.then(kBatch, [](Dialog& b) {
+          EXPECT_TRUE(b.click("print"));
+          b.closeBox();
+        });
+      },
+      [](Dialog& d) {
+        auto* list = d.control<TableGrid>("batchList");
+        emit list->customContextMenuRequested(QPoint(5, 5));
+      });
+  // A list without batches (a new line) has nothing to reprint.
+  DialogScript script;
+  script.then(kOrder, [](Dialog& d) {
+    emit d.control<TableGrid>("batchList")->customContextMenuRequested(QPoint(5, 5));
+    d.closeBox();
+  });
+  DETEDIT(production, true);
+  unsetenv("BLENDCTL_COM1");
+}
+
 // A real double click on the list's second row, the code typed on the keyboard.
 TEST_F(BatchEditing, ADoubleClickOnTheListOpensTheBatchUnderTheMouse) {
   DialogScript script;
