@@ -36,6 +36,12 @@ class Ui {
 
   // A wait window showing text, removed when the handle goes.
   virtual std::unique_ptr<WaitWindow> wait(std::string_view text) = 0;
+  // The same under a title (a long step names the part of the work it belongs to). A Ui that
+  // has no place for a title shows the text alone.
+  virtual std::unique_ptr<WaitWindow> wait(std::string_view text, std::string_view title) {
+    (void)title;
+    return wait(text);
+  }
 };
 
 }  // namespace blend

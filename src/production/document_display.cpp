@@ -6,6 +6,7 @@
 #include "data/table/dbf_table.h"
 #include "data/table/workspace.h"
 #include "document_rows.h"
+#include "documents.h"
 
 namespace blend {
 namespace {
@@ -117,16 +118,11 @@ DocumentView PROCDISP(Production& production) {
     view.position = "เพิ่มข้อมูลใหม่";
 
   if (view.onDocument) {
-    view.number = wdata->rawField("NUMBER");
-    view.date = wdata->field("DATE").isDate() ? wdata->field("DATE").date() : Date();
-    view.time = wdata->rawField("TIME");
-    view.company = wdata->rawField("COMPANY");
-    view.remark1 = wdata->rawField("REMARK1");
-    view.remark2 = wdata->rawField("REMARK2");
-    view.remark3 = wdata->rawField("REMARK3");
+    view.header = headerOf(*wdata);
+    const std::string& code = view.header.company;
     Table* company = tables.table(kCompanyAlias);
-    if (company && view.company.find_first_not_of(' ') != std::string::npos &&
-        company->seek(view.company) && company->rawField("CODE") == view.company)
+    if (company && code.find_first_not_of(' ') != std::string::npos && company->seek(code) &&
+        company->rawField("CODE") == code)
       view.companyName = company->rawField("NAME");
   }
   const bool anyDocument = wdata->recCount() > 0;

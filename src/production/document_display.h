@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "data/date.h"
+#include "document_header.h"
 #include "production.h"
 
 namespace blend {
@@ -25,9 +25,10 @@ struct ScreenButtons {
 struct DocumentView {
   bool onDocument = false;  // false: WDATA stands past its last row (a new document, or none)
   bool deleted = false;
-  // The header as stored (CP874); the company name blank when the code has no COMPANY row.
-  std::string number, time, company, companyName, remark1, remark2, remark3;
-  Date date;
+  // The header as stored (CP874), empty past the last row; the company name blank when the code
+  // has no COMPANY row.
+  DocumentHeader header;
+  std::string companyName;
   std::string indent;  // the document's identifier: the order list's scope
   int lines = 0;       // order lines, marked ones included
   std::string status;    // UTF-8: "สั่งลบ", or "3 รายการ (S/U)"

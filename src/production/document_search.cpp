@@ -1,6 +1,8 @@
 #include "document_search.h"
 
 #include <QBoxLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeySequence>
 #include <QShortcut>
 
@@ -104,7 +106,10 @@ void searchDocuments(Production& production, QWidget* parent) {
   row->addWidget(text, 1);
   for (QWidget* b : {find, choose, top, bottom}) row->addWidget(b);
   layout->addLayout(row);
-  dialog.resize(1000, 600);
+  QSize size(1000, 600);
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+  dialog.resize(size);
   list->refresh();  // the current document at the cursor
   list->setFocus();
 

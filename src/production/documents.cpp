@@ -39,6 +39,19 @@ void writeHeader(Table& t, const DocumentHeader& header) {
 
 }  // namespace
 
+DocumentHeader headerOf(Table& wdata) {
+  DocumentHeader header;
+  header.number = wdata.rawField("NUMBER");
+  const Value date = wdata.field("DATE");
+  header.date = date.isDate() ? date.date() : Date();
+  header.time = wdata.rawField("TIME");
+  header.company = wdata.rawField("COMPANY");
+  header.remark1 = wdata.rawField("REMARK1");
+  header.remark2 = wdata.rawField("REMARK2");
+  header.remark3 = wdata.rawField("REMARK3");
+  return header;
+}
+
 Table* Documents::wdata() const {
   Table* t = production_.tables.table(kWdataAlias);
   if (t) production_.tables.select(*t);
@@ -60,13 +73,7 @@ DocumentHeader Documents::PROCEDIT(bool isNew) {
     header.date = production_.context.clock.today();
     header.time = production_.context.clock.timeOfDay();
   } else {
-    header.number = t->rawField("NUMBER");
-    header.date = t->field("DATE").isDate() ? t->field("DATE").date() : Date();
-    header.time = t->rawField("TIME");
-    header.company = t->rawField("COMPANY");
-    header.remark1 = t->rawField("REMARK1");
-    header.remark2 = t->rawField("REMARK2");
-    header.remark3 = t->rawField("REMARK3");
+    header = headerOf(*t);
   }
   wdata();
   return header;

@@ -8,18 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "data/date.h"
+#include "document_header.h"
 #include "production.h"
 
 namespace blend {
 
 class Table;
-
-// The header fields as shown or typed (CP874, at their field widths or shorter).
-struct DocumentHeader {
-  std::string number, time, company, remark1, remark2, remark3;
-  Date date;
-};
 
 inline constexpr const char* kDocumentTitle = "  ส่วนบันทึกข้อมูลการทำงาน";
 // What a find runs through on each document: number, date, time, company code and name.

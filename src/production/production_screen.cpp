@@ -2,6 +2,8 @@
 
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPushButton>
 #include <array>
@@ -139,7 +141,11 @@ void ProductionScreen::build(QWidget* parent) {
   layout->addWidget(buildHeader());
   layout->addWidget(buildLines(), 1);
   layout->addWidget(buildButtons());
-  d.resize(840, 620);
+  // Its own size where the screen has room for it, and no more than the screen otherwise.
+  QSize size(840, 620);
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+  d.resize(size);
 }
 
 QWidget* ProductionScreen::buildHeader() {
@@ -156,7 +162,8 @@ QWidget* ProductionScreen::buildHeader() {
   time_ = d.addEdit("time", QStringLiteral("99:99:99"), QRect());
   company_ = d.addEdit("company", QStringLiteral("@!"), QRect(), 10);
   companyName_ = d.addEdit("companyName", QString(), QRect(), 60);
-  companyName_->setFixedWidth(260);
+  // At least its width of 260; wider where the screen font needs more for a whole name.
+  companyName_->setMinimumWidth(260);
   for (int i = 0; i < 3; ++i) {
     remarks_[static_cast<std::size_t>(i)] =
         d.addEdit(QStringLiteral("remark%1").arg(i + 1), QString(), QRect(), 60);
@@ -184,8 +191,7 @@ QWidget* ProductionScreen::buildHeader() {
 
   auto* second = new QHBoxLayout;
   second->addWidget(company_);
-  second->addWidget(companyName_);
-  second->addStretch();
+  second->addWidget(companyName_, 1);
   grid->addWidget(label("companyLabel", QStringLiteral("บริษัท")), 1, 0);
   grid->addLayout(second, 1, 1);
 
@@ -239,7 +245,7 @@ QWidget* ProductionScreen::buildLines() {
       colours);
   lines_->setFont(reducedFont(d.font()));
   lines_->setScope(kNoDocument);
-  lines_->setMinimumSize(std::min(lines_->columnsWidth(), 560), lines_->heightFor(6));
+  lines_->setMinimumSize(std::min(lines_->columnsWidth(), 560), lines_->heightFor(4));
   d.addControl("lines", lines_, QRect());
   QObject::connect(lines_, &TableGrid::picked, &d,
                    [this] { act([this] { DETEDIT(production_, false, dialog_); }); });
@@ -343,19 +349,16 @@ QWidget* ProductionScreen::buildButtons() {
   row->addStretch();
   row->addWidget(position_);
 
-  d.enableWhen("top", [this] { return buttons_.first; });
-  d.enableWhen("back", [this] { return buttons_.previous; });
-  d.enableWhen("next", [this] { return buttons_.next; });
-  d.enableWhen("bottom", [this] { return buttons_.last; });
-  d.enableWhen("new", [this] { return buttons_.newDocument; });
-  d.enableWhen("edit", [this] { return buttons_.edit; });
-  d.enableWhen("delete", [this] { return buttons_.remove; });
-  d.enableWhen("search", [this] { return buttons_.search; });
-  d.enableWhen("save", [this] { return buttons_.save; });
-  d.enableWhen("cancel", [this] { return buttons_.cancel; });
-  d.enableWhen("process", [this] { return buttons_.mix; });
-  d.enableWhen("print", [this] { return buttons_.print; });
-  d.enableWhen("exit", [this] { return buttons_.exit; });
+  const std::pair<const char*, bool ScreenButtons::*> states[] = {
+      {"top", &ScreenButtons::first},         {"back", &ScreenButtons::previous},
+      {"next", &ScreenButtons::next},         {"bottom", &ScreenButtons::last},
+      {"new", &ScreenButtons::newDocument},   {"edit", &ScreenButtons::edit},
+      {"delete", &ScreenButtons::remove},     {"search", &ScreenButtons::search},
+      {"save", &ScreenButtons::save},         {"cancel", &ScreenButtons::cancel},
+      {"process", &ScreenButtons::mix},       {"print", &ScreenButtons::print},
+      {"exit", &ScreenButtons::exit}};
+  for (const auto& [name, state] : states)
+    d.enableWhen(name, [this, state = state] { return buttons_.*state; });
   // Cancel backs out of whatever the operator was typing, without its check.
   PictureEdit::setSkipsValidation(d.control("cancel"));
   return area;
@@ -366,15 +369,7 @@ void ProductionScreen::display() {
   lines_->setScope(view.onDocument ? view.indent : kNoDocument);
   status_->setText(fromUtf8(view.status));
   position_->setText(fromUtf8(view.position));
-  DocumentHeader header;
-  header.number = view.number;
-  header.date = view.date;
-  header.time = view.time;
-  header.company = view.company;
-  header.remark1 = view.remark1;
-  header.remark2 = view.remark2;
-  header.remark3 = view.remark3;
-  showHeader(header);
+  showHeader(view.header);
   companyName_->setBytes(view.companyName);
   if (production_.step == 0) setEditable(0);
   apply(view.buttons);

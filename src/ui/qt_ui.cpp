@@ -15,8 +15,13 @@ namespace {
 
 class QtWaitWindow : public WaitWindow {
  public:
-  explicit QtWaitWindow(const QString& text) {
-    window_.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+  explicit QtWaitWindow(const QString& text, const QString& title = {}) {
+    // Without a title the window is a bare panel; with one it gets the window system's frame,
+    // where the title shows.
+    const Qt::WindowFlags frame = title.isEmpty() ? Qt::FramelessWindowHint
+                                                  : Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    window_.setWindowFlags(Qt::Dialog | frame | Qt::WindowStaysOnTopHint);
+    window_.setWindowTitle(title);
     window_.setWindowModality(Qt::ApplicationModal);
     window_.setFrameStyle(QFrame::Panel | QFrame::Raised);
     window_.setLineWidth(2);
@@ -91,6 +96,10 @@ void QtUi::beep(int, int) {
 
 std::unique_ptr<WaitWindow> QtUi::wait(std::string_view text) {
   return std::make_unique<QtWaitWindow>(fromUtf8(text));
+}
+
+std::unique_ptr<WaitWindow> QtUi::wait(std::string_view text, std::string_view title) {
+  return std::make_unique<QtWaitWindow>(fromUtf8(text), fromUtf8(title));
 }
 
 }  // namespace blend

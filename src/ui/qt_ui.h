@@ -11,6 +11,7 @@ class QtUi : public Ui {
   bool yesNo(std::string_view text, std::string_view title) override;
   void beep(int frequency, int milliseconds) override;
   std::unique_ptr<WaitWindow> wait(std::string_view text) override;
+  std::unique_ptr<WaitWindow> wait(std::string_view text, std::string_view title) override;
 };
 
 }  // namespace blend

@@ -1,6 +1,7 @@
 #include "table_grid.h"
 
 #include <QEvent>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -47,10 +48,7 @@ TableGrid::TableGrid(Workspace& tables, std::string alias, std::vector<GridColum
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   horizontalHeader()->setStretchLastSection(true);
-  horizontalHeader()->setStyleSheet(QStringLiteral("QHeaderView::section { color: %1; "
-                                                   "background-color: %2; border: 1px solid %3; }")
-                                        .arg(colours_.headerText.name(), colours_.headerBack.name(),
-                                             colours_.back.darker(130).name()));
+  styleHeadings();
   verticalHeader()->hide();
   verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   // The grid draws its own cursor row; Qt's selection and scrolling would fight it.
@@ -69,6 +67,18 @@ TableGrid::TableGrid(Workspace& tables, std::string alias, std::vector<GridColum
   connect(this, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { pickRow(row + 1); });
   fitColumns();
   fitRows();
+}
+
+void TableGrid::styleHeadings() {
+  // The headings are drawn through a style sheet, which would keep them in the font the
+  // application had when it was set: the grid's own size is written into it.
+  horizontalHeader()->setStyleSheet(
+      QStringLiteral("QHeaderView::section { color: %1; background-color: %2; "
+                     "border: 1px solid %3; font-size: %4px; }")
+          .arg(colours_.headerText.name(), colours_.headerBack.name(),
+               colours_.back.darker(130).name())
+          .arg(QFontInfo(font()).pixelSize()));
+  horizontalHeader()->setFont(font());
 }
 
 void TableGrid::fitColumns() {
@@ -91,6 +101,13 @@ int TableGrid::columnsWidth() const {
 
 void TableGrid::changeEvent(QEvent* event) {
   QTableWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    styleHeadings();
+    // Rows as high as the font needs, as Qt makes them for the font a grid starts with.
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(font()).height() + 8);
+    fitRows();
+    refresh();
+  }
   if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitColumns();
 }
 

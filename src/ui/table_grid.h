@@ -104,6 +104,7 @@ class TableGrid : public QTableWidget {
     std::vector<QString> cells;
     QColor text, back, cursorText, cursorBack;
   };
+  void styleHeadings();
   void fitColumns();
   void fitRows();
   void paintRows(const std::vector<RowPaint>& rows);

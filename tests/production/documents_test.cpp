@@ -16,15 +16,9 @@ class Documents_ : public ProductionFixture {
   Table& wdata() { return *tables.table(kWdataAlias); }
   std::string shownNumber() { return std::string(wdata().rawField("NUMBER")); }
 
-  Production production{ctx, tables, 6};
+  Production production{ctx, tables, 6, 0, {}};
   Documents documents{production};
 };
-
-DocumentHeader headerFor(std::string company) {
-  DocumentHeader h;
-  h.company = std::move(company);
-  return h;
-}
 
 TEST_F(Documents_, EmptyTablesShowNoDocumentAndOfferOnlyNewNavigationAndSearch) {
   open();
@@ -32,7 +26,7 @@ TEST_F(Documents_, EmptyTablesShowNoDocumentAndOfferOnlyNewNavigationAndSearch) 
   EXPECT_FALSE(view.onDocument);
   EXPECT_EQ(view.status, "0 รายการ (N/U)");
   EXPECT_EQ(view.position, "เพิ่มข้อมูลใหม่");
-  EXPECT_EQ(view.number, "");
+  EXPECT_EQ(view.header.number, "");
   const ScreenButtons& b = view.buttons;
   EXPECT_TRUE(b.newDocument && b.first && b.next && b.search && b.exit && b.addLine);
   EXPECT_FALSE(b.edit || b.remove || b.mix || b.print || b.save || b.cancel);

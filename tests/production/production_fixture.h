@@ -61,7 +61,9 @@ inline void makeInstallation(const std::filesystem::path& dir, double counter) {
     ASSERT_TRUE(t.open(path, OpenMode::Exclusive));
     const auto row = [&](std::vector<std::pair<std::string, Value>> fields) {
       ASSERT_TRUE(t.append());
-      for (const auto& [name, value] : fields) ASSERT_TRUE(t.setField(name, value));
+      for (const auto& [name, value] : fields) {
+        ASSERT_TRUE(t.setField(name, value));
+      }
     };
     if (layout.name == "CONSEC") row({{"CSNO", Value(counter)}});
     if (layout.name == "COMPANY") {
@@ -221,8 +223,9 @@ class ProductionFixture : public ::testing::Test {
     return s;
   }
   Date dateOf(const std::string& indent) const {
-    for (const auto& [i, d] : dates_)
+    for (const auto& [i, d] : dates_) {
       if (i == indent) return d;
+    }
     return day(1);
   }
   void append(const std::string& table, const std::vector<std::pair<std::string, Value>>& fields,
@@ -231,8 +234,12 @@ class ProductionFixture : public ::testing::Test {
     Table t(quiet);
     ASSERT_TRUE(t.open(dir / (table + ".DBF"), OpenMode::Exclusive));
     ASSERT_TRUE(t.append());
-    for (const auto& [name, value] : fields) ASSERT_TRUE(t.setField(name, value)) << name;
-    if (deleted) ASSERT_TRUE(t.deleteRecord());
+    for (const auto& [name, value] : fields) {
+      ASSERT_TRUE(t.setField(name, value)) << name;
+    }
+    if (deleted) {
+      ASSERT_TRUE(t.deleteRecord());
+    }
     t.close();
     // Rows written behind the index's back: the next open builds it afresh.
     std::filesystem::remove(dir / (table + ".NTX"));

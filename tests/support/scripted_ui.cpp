@@ -64,7 +64,12 @@ bool ScriptedUi::yesNo(std::string_view text, std::string_view title) {
 void ScriptedUi::beep(int, int) { ++beeps; }
 
 std::unique_ptr<WaitWindow> ScriptedUi::wait(std::string_view text) {
+  return wait(text, {});
+}
+
+std::unique_ptr<WaitWindow> ScriptedUi::wait(std::string_view text, std::string_view title) {
   waitTexts.emplace_back(text);
+  waits.push_back(std::string(title) + "|" + std::string(text));
   return std::make_unique<RecordingWait>(waitTexts);
 }
 

@@ -24,9 +24,11 @@ class ScriptedUi : public Ui {
   bool yesNo(std::string_view text, std::string_view title) override;
   void beep(int frequency, int milliseconds) override;
   std::unique_ptr<WaitWindow> wait(std::string_view text) override;
+  std::unique_ptr<WaitWindow> wait(std::string_view text, std::string_view title) override;
 
   int beeps = 0;
   std::vector<std::string> waitTexts;  // every text a wait window showed
+  std::vector<std::string> waits;      // "title|text" of every wait window opened, in order
   std::vector<std::string> shown;      // "title|text" of every message and question, in order
 
  private:

@@ -5,6 +5,7 @@
 
 #include "command_line.h"
 #include "eval_command.h"
+#include "maintenance_commands.h"
 #include "table_commands.h"
 
 namespace {
@@ -43,6 +44,32 @@ const std::vector<Command>& commands() {
        "come from the MAIN.INI given (read only), or the defaults; --set publishes a named\n"
        "text; --table makes a table current (alias: its name), on record N (default 1).\n",
        {}, {"--ini", "--table", "--record", "--set"}, 1, 1, blend::evalCommand},
+      // The station's maintenance for a nightly job (the same work as its dialogs).
+      {"backup", "DIR --from DATE --to DATE [--name NAME] [--overwrite]",
+       "Backs up the work data of the installation in DIR whose date lies in the range (dates\n"
+       "DD/MM/YYYY or YYYY-MM-DD): documents by DATE into NAME1.dbf, order lines and batches by\n"
+       "DOC_DATE into NAME2.dbf and NAME3.dbf in the back-up directory; records marked deleted\n"
+       "are left out. NAME: up to 7 characters, default B and the first day as YYMMDD. A file\n"
+       "that exists is overwritten only with --overwrite. Each copy is written, read back and\n"
+       "only then put in place: a full disk leaves every file as it was.\n"
+       BLENDTAB_MAINTENANCE_STATUSES,
+       {"--overwrite"}, {"--from", "--to", "--name"}, 1, 1, blend::backupCommand},
+      {"backup-codes", "DIR [--overwrite]",
+       "Copies the six code tables of the installation in DIR into its back-up directory.\n"
+       BLENDTAB_MAINTENANCE_STATUSES,
+       {"--overwrite"}, {}, 1, 1, blend::backupCodesCommand},
+      {"restore", "DIR (NAME | --codes) [--overwrite]",
+       "Merges back-up set NAME into the work tables: a record whose key the table holds is\n"
+       "left (recalled when marked deleted), any other added; restoring twice adds nothing.\n"
+       "--codes puts the six code tables back from the back-up directory, each only while no\n"
+       "station has it open and only with --overwrite; their indexes are rebuilt on next use.\n"
+       BLENDTAB_MAINTENANCE_STATUSES,
+       {"--codes", "--overwrite"}, {}, 1, 2, blend::restoreCommand},
+      {"repair", "DIR",
+       "Packs and re-indexes every table of the installation in DIR, each opened exclusively;\n"
+       "a table another station holds for 5 s is reported and the others go on.\n"
+       BLENDTAB_MAINTENANCE_STATUSES,
+       {}, {}, 1, 1, blend::repairCommand},
   };
   return list;
 }

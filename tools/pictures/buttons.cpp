@@ -52,6 +52,19 @@ void toEnd(QPainter& p, bool up) {
   arrow(p, from, to, 8, colour);
 }
 
+// An arrow across the button, to a bar at its end when `bar`: the production screen's moves
+// to the first, previous, next and last document, side by side in one row.
+void sideways(QPainter& p, bool left, bool bar) {
+  const QColor colour(40, 156, 160);
+  if (bar) {
+    p.setPen(outlinePen(1.1));
+    p.setBrush(tint(colour, -35));
+    p.drawRoundedRect(QRectF(left ? 4 : 31, 7, 5, 26), 1.5, 1.5);
+  }
+  const qreal end = bar ? (left ? 10.5 : 29.5) : (left ? 4 : 36);
+  arrow(p, QPointF(left ? 37 : 3, 20), QPointF(end, 20), 8, colour);
+}
+
 }  // namespace
 
 void drawPopSeek(QPainter& p, const QSize& size) {
@@ -228,6 +241,68 @@ void drawPopRight(QPainter& p, const QSize& size) {
   p.setPen(outlinePen(1.0, QColor(120, 80, 10)));
   p.setBrush(ink::yellow);
   p.drawPolygon(star);
+}
+
+}  // namespace pics
+
+namespace pics {
+
+void drawFirst(QPainter& p, const QSize& size) {
+  beginIcon(p, size);
+  sideways(p, true, true);
+}
+
+void drawBack(QPainter& p, const QSize& size) {
+  beginIcon(p, size);
+  sideways(p, true, false);
+}
+
+void drawNext(QPainter& p, const QSize& size) {
+  beginIcon(p, size);
+  sideways(p, false, false);
+}
+
+void drawLast(QPainter& p, const QSize& size) {
+  beginIcon(p, size);
+  sideways(p, false, true);
+}
+
+void drawZero(QPainter& p, const QSize& size) {
+  // Zero the scales: an indicator's green display reading 0.0 above a weighing pan.
+  beginIcon(p, size);
+  roundedTile(p, QRectF(3, 4, 34, 18), 3, QColor(40, 44, 52));
+  p.setPen(QColor(90, 230, 110));
+  QFont digits(QStringLiteral("DejaVu Sans Mono"));
+  digits.setPixelSize(14);
+  digits.setBold(true);
+  p.setFont(digits);
+  p.drawText(QRectF(3, 4, 34, 18), Qt::AlignCenter, QStringLiteral("0.0"));
+  p.setPen(outlinePen(1.1));
+  p.setBrush(ink::steel);
+  p.drawRect(QRectF(18, 22, 4, 7));
+  p.drawRoundedRect(QRectF(6, 29, 28, 6), 2, 2);
+}
+
+void drawRenew(QPainter& p, const QSize& size) {
+  // Send again: two arrows chasing each other round a circle, in the link's blue.
+  beginIcon(p, size);
+  const QRectF ring(8, 8, 24, 24);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(QPen(ink::blue, 4.5, Qt::SolidLine, Qt::FlatCap));
+  p.drawArc(ring, 20 * 16, 140 * 16);
+  p.drawArc(ring, 200 * 16, 140 * 16);
+  // The heads where each arc ends, pointing on round the circle.
+  p.setPen(outlinePen(1.0));
+  p.setBrush(ink::blue);
+  const auto head = [&](qreal degrees) {
+    const qreal a = degrees * std::numbers::pi / 180;
+    const QPointF at(20 + 12 * std::cos(a), 20 - 12 * std::sin(a));
+    const QPointF along(-std::sin(a), -std::cos(a));  // clockwise on the screen
+    const QPointF across(std::cos(a), -std::sin(a));
+    p.drawPolygon(QPolygonF{at + across * 6, at - across * 6, at + along * 7});
+  };
+  head(20);
+  head(200);
 }
 
 }  // namespace pics

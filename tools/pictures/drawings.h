@@ -37,4 +37,13 @@ void drawPopCan(QPainter& p, const QSize& size);
 void drawPopPass(QPainter& p, const QSize& size);
 void drawPopRight(QPainter& p, const QSize& size);
 
+// The production screen's buttons and pictures (buttons.cpp); its other buttons reuse the
+// dialog buttons' and toolbar's drawings.
+void drawFirst(QPainter& p, const QSize& size);
+void drawBack(QPainter& p, const QSize& size);
+void drawNext(QPainter& p, const QSize& size);
+void drawLast(QPainter& p, const QSize& size);
+void drawZero(QPainter& p, const QSize& size);
+void drawRenew(QPainter& p, const QSize& size);
+
 }  // namespace pics

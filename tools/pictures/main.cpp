@@ -56,6 +56,20 @@ const Picture kPictures[] = {
     {"PopCan.bmp",   kButton,    pics::drawPopCan},
     {"PopPass.bmp",  kButton,    pics::drawPopPass},
     {"PopRight.bmp", kButton,    pics::drawPopRight},
+    // The production screen (its process and exit buttons are the toolbar's pictures).
+    {"top.bmp",      kButton,    pics::drawFirst},
+    {"back.bmp",     kButton,    pics::drawBack},
+    {"next.bmp",     kButton,    pics::drawNext},
+    {"bottom.bmp",   kButton,    pics::drawLast},
+    {"new.bmp",      kButton,    pics::drawPopAdd},
+    {"edit.bmp",     kButton,    pics::drawPopEdit},
+    {"delete.bmp",   kButton,    pics::drawPopDel},
+    {"search.bmp",   kButton,    pics::drawPopSeek},
+    {"save.bmp",     kButton,    pics::drawPopSave},
+    {"cancel.bmp",   kButton,    pics::drawPopCan},
+    {"print.bmp",    kButton,    pics::drawPrinter},
+    {"zero.bmp",     kButton,    pics::drawZero},
+    {"renew.bmp",    kButton,    pics::drawRenew},
 };
 // clang-format on
 

@@ -9,6 +9,10 @@
 //                  editor, password.png the password dialog of the demo
 //                  administrator, message.png the message after the password was saved
 //   error.png      the runtime error dialog for an alias that is not open
+//   production.png the production screen on the demo's latest document (a mixed, a deleted and
+//                  a waiting order line), production-order.png the order dialog on the mixed
+//                  line with its batch list, production-new.png entering a new document,
+//                  production-search.png its search list
 //   printer.png    the printer set-up dialog, printer-options.png with its options open,
 //                  printer-properties.png its properties window
 //
@@ -37,6 +41,8 @@
 #include "data/table/workspace.h"
 #include "master/browser.h"
 #include "master/code_tables.h"
+#include "production/document_search.h"
+#include "production/production_screen.h"
 #include "shell/commands.h"
 #include "shell/error_dialog.h"
 #include "shell/error_log.h"
@@ -235,6 +241,26 @@ int main(int argc, char** argv) {
     d.click("save");
   });
   POPCODE(context, tables, BrowseMode::Menu, kUserTable, "", {}, {}, true, &window);
+
+  // The production screen on the latest document, a new document being entered (cancelled) and
+  // the search list, left with the first document chosen.
+  photos.then(QStringLiteral("production"), [&](Dialog& d) {
+    d.control<TableGrid>("lines")->pickRow(1);  // the order dialog on the mixed line
+    d.click("new");
+    d.type("company", QStringLiteral("C002"));
+    d.leave("company");
+    d.type("remark1", QStringLiteral("รถบรรทุก 81-2345"));
+    photos.snap(d, QStringLiteral("production-new"));
+    d.click("cancel");
+    d.click("search");
+    d.click("exit");
+  });
+  photos.then(QStringLiteral("production-order"), [](Dialog& d) { d.click("cancel"); });
+  photos.then(QStringLiteral("production-search"), [](Dialog& d) {
+    d.click("top");
+    d.click("choose");
+  });
+  PROCESS(context, tables, 6, &window);
 
   // The runtime error dialog, left with Default (the operation gives up).
   photos.then(QStringLiteral("error"), [](Dialog& d) { d.click("default"); });

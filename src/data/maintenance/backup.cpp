@@ -1,0 +1,189 @@
+// Back-up: work data by date range into a back-up set, code tables file by file.
+#include <system_error>
+
+#include "data/format.h"
+#include "safe_copy.h"
+#include "steps.h"
+
+namespace blend {
+using namespace maintenance;
+namespace {
+
+const char* const kCopyTitle = "  ส่วนการทำสำเนาข้อมูล";
+const char* const kReadTitle = "  ส่วนการอ่านข้อมูล";
+
+struct CodeFile {
+  const char* backupName;   // the file's name in CDRV3 when backed up
+  const char* restoreName;  // and in CDRV1 when put back
+  const char* backupText;   // wait window texts, UTF-8
+  const char* restoreText;
+};
+const CodeFile kCodeFiles[] = {
+    {"COMPANY.dbf", "company.dbf", "ตารางรหัสบริษัท", "ตารางรหัสบริษัท"},
+    {"RAWMAT.dbf", "rawmat.dbf", "ตารางรหัสวัสดุ", "ตารางรหัสวัตถุดิบ"},
+    {"FORMULA.dbf", "formula.dbf", "ตารางรหัสสูตรผสม", "ตารางรหัสสูตรผสม"},
+    {"Userlist.dbf", "Userlist.dbf", "ตารางรหัสผู้ใช้โปรแกรม", "ตารางรหัสผู้ใช้โปรแกรม"},
+    {"replist.dbf", "replist.dbf", "ตารางรหัสรายงาน", "ตารางรหัสรายงาน"},
+    {"unit.dbf", "unit.dbf", "ตารางรหัสหน่วยนับ", "ตารางรหัสหน่วยนับ"},
+};
+
+bool isTable(const std::filesystem::path& path) {
+  std::string ext = path.extension().string();
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".dbf";
+}
+
+void tellNotWritten(Context& ctx, std::string_view target, const std::string& why) {
+  ctx.ui.message("เขียนแฟ้ม " + shown(target) + " ไม่ครบ (" + why +
+                     ") จึงไม่ได้เปลี่ยนแปลงแฟ้มใด ข้อมูลเดิมยังอยู่ครบ",
+                 kCopyTitle, MessageKind::Warning);
+}
+
+// A whole file over its destination. A table put back over a live one goes in only while no
+// station has that table open (held within 5 s, else "ถูกใช้งานอยู่"); its index file is then
+// removed, so that the next open builds it from what was put back instead of trusting an index
+// of other records.
+Step copyWholeFile(Context& ctx, const std::filesystem::path& from,
+                   const std::filesystem::path& to, std::string_view source,
+                   std::string_view target) {
+  std::string bytes, why;
+  if (!readWholeFile(from, bytes, why)) {
+    ctx.ui.message("ไม่สามารถเปิดแฟ้ม " + shown(source) + " ได้ (" + why + ")", kCopyTitle,
+                   MessageKind::Warning);
+    return Step::Failed;
+  }
+  std::filesystem::path temp;
+  if (!writeVerified(to, bytes, temp, why)) {
+    tellNotWritten(ctx, target, why);
+    return Step::Failed;
+  }
+  std::error_code ec;
+  StepTables t;
+  if (isTable(to) && std::filesystem::exists(to, ec)) {
+    const Step held = openWithin(ctx, t.ws, withoutExtension(target), true, "Target");
+    if (held == Step::Busy) {
+      discardTemp(temp);
+      ctx.ui.message(shown(target) + "ถูกใช้งานอยู่ จึงไม่ได้เขียนทับ", kCopyTitle,
+                     MessageKind::Warning);
+      return Step::Busy;
+    }
+    // A table that does not open (damaged) has no station on it either: it is replaced.
+  }
+  if (!putInPlace(temp, to, why)) {
+    tellNotWritten(ctx, target, why);
+    return Step::Failed;
+  }
+  if (isTable(to)) {
+    std::filesystem::path index = nativePath(withoutExtension(target) + ".NTX");
+    std::filesystem::remove(index, ec);
+  }
+  return Step::Done;
+}
+
+// The records of the range into a new table file.
+Step copyRange(Context& ctx, std::string_view source, const std::filesystem::path& to,
+               std::string_view target, int kind, Date from, Date to_) {
+  const char* failTitle = kind == kByDate ? kCopyTitle : kReadTitle;
+  StepTables t;
+  if (const Step open = openWithin(ctx, t.ws, withoutExtension(source), false, "Source");
+      open != Step::Done) {
+    ctx.ui.message("ไม่สามารถเปิดแฟ้ม " + shown(source) + " ได้", failTitle, MessageKind::Warning);
+    return open;
+  }
+  Table& table = *t.ws.current();
+  const int dateField = table.fieldIndex(kind == kByDate ? "DATE" : "DOC_DATE");
+  std::uint32_t count = 0;
+  const std::string bytes = tableBytes(
+      table,
+      [&](Table& tb) {
+        if (dateField < 0) return false;
+        const Date d = tb.field(dateField).date();
+        return from <= d && d <= to_;
+      },
+      ctx.clock.today(), count);
+  t.ws.closeAll();
+  if (!t.errors.seen.empty()) {
+    tellNotWritten(ctx, target, t.errors.reasons());
+    return Step::Failed;
+  }
+  std::filesystem::path temp;
+  std::string why;
+  if (!writeVerified(to, bytes, temp, why) || !putInPlace(temp, to, why)) {
+    tellNotWritten(ctx, target, why);
+    return Step::Failed;
+  }
+  if (kind == kByDocDate)
+    ctx.ui.message("ทำการเขียนแฟ้ม " + shown(target) + " เรียบร้อยแล้ว", kReadTitle);
+  return Step::Done;
+}
+
+}  // namespace
+
+bool validBackupName(std::string_view name) {
+  return !name.empty() && name.size() <= 7 && name.find('.') == std::string_view::npos &&
+         name.find_first_of("\\/: ") == std::string_view::npos;
+}
+
+Step BACKLOOP(Context& ctx, Workspace& ws, std::string_view source, std::string_view target,
+              int kind, Date from, Date to) {
+  ws.closeAll();
+  std::error_code ec;
+  const std::filesystem::path src = nativePath(source);
+  if (!std::filesystem::is_regular_file(src, ec)) {
+    ctx.ui.message("ไม่พบแฟ้ม " + shown(source), kCopyTitle, MessageKind::Warning);
+    return Step::Missing;
+  }
+  const std::filesystem::path dst = nativePath(target);
+  if (std::filesystem::exists(dst, ec) &&
+      !ctx.ui.yesNo("เขียนทับแฟ้ม " + shown(target) + " ?", kCopyTitle))
+    return Step::Skipped;
+  if (kind == kWholeFile) return copyWholeFile(ctx, src, dst, source, target);
+  return copyRange(ctx, source, dst, target, kind, from, to);
+}
+
+MaintenanceReport backupWork(Context& ctx, Workspace& ws, std::string_view name, Date from,
+                             Date to) {
+  MaintenanceReport report;
+  const std::string upper = upperAscii(name);
+  const Settings& s = ctx.settings;
+  struct Part {
+    const char* text;
+    const char* title;
+    const char* file;
+    const char* suffix;
+    int kind;
+  };
+  const Part parts[] = {
+      {"ข้อมูลการทำงาน", "  ส่วนทำสำเนาข้อมูลการทำงาน", "wdata.dbf", "1.dbf", kByDate},
+      {"รายการการสูตร", "  ส่วนทำสำเนารายการการทำงาน", "detail.dbf", "2.dbf", kByDocDate},
+      {"รายการการผสม", "  ส่วนทำสำเนารายการการทำงาน", "batching.dbf", "3.dbf", kByDocDate},
+  };
+  for (const Part& p : parts) {
+    const auto window = ctx.ui.wait(p.text, p.title);
+    report.add(BACKLOOP(ctx, ws, joined(s.CDRV2, p.file), joined(s.CDRV3, upper + p.suffix),
+                        p.kind, from, to));
+  }
+  return report;
+}
+
+MaintenanceReport backupCodes(Context& ctx, Workspace& ws) {
+  MaintenanceReport report;
+  for (const CodeFile& f : kCodeFiles) {
+    const auto window = ctx.ui.wait(f.backupText, "  ส่วนทำสำเนาข้อมูลตารางรหัส");
+    report.add(BACKLOOP(ctx, ws, joined(ctx.settings.CDRV1, f.backupName),
+                        joined(ctx.settings.CDRV3, f.backupName), kWholeFile, {}, {}));
+  }
+  return report;
+}
+
+MaintenanceReport restoreCodes(Context& ctx, Workspace& ws) {
+  MaintenanceReport report;
+  for (const CodeFile& f : kCodeFiles) {
+    const auto window = ctx.ui.wait(f.restoreText, "  ส่วนอ่านข้อมูลตารางรหัส");
+    report.add(BACKLOOP(ctx, ws, joined(ctx.settings.CDRV3, f.restoreName),
+                        joined(ctx.settings.CDRV1, f.restoreName), kWholeFile, {}, {}));
+  }
+  return report;
+}
+
+}  // namespace blend

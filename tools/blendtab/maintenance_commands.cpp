@@ -1,0 +1,162 @@
+#include "maintenance_commands.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "console_errors.h"
+#include "data/clock.h"
+#include "data/context.h"
+#include "data/cp874.h"
+#include "data/format.h"
+#include "data/maintenance/maintenance.h"
+#include "data/settings.h"
+#include "data/table/expression_keys.h"
+#include "data/table/workspace.h"
+
+namespace blend {
+namespace fs = std::filesystem;
+namespace {
+
+// The operator of a nightly job: what the station would show goes to standard error, wait
+// windows to standard output, and a question is answered by the command line (--overwrite).
+class ConsoleUi : public Ui {
+ public:
+  explicit ConsoleUi(bool yes) : yes_(yes) {}
+
+  void message(std::string_view text, std::string_view title, MessageKind) override {
+    std::fprintf(stderr, "%s: %.*s\n", trimmed(title).c_str(), static_cast<int>(text.size()),
+                 text.data());
+  }
+  bool yesNo(std::string_view text, std::string_view title) override {
+    std::fprintf(stderr, "%s: %.*s %s\n", trimmed(title).c_str(), static_cast<int>(text.size()),
+                 text.data(), yes_ ? "yes (--overwrite)" : "no (give --overwrite)");
+    return yes_;
+  }
+  void beep(int, int) override {}
+  std::unique_ptr<WaitWindow> wait(std::string_view text) override { return wait(text, {}); }
+  std::unique_ptr<WaitWindow> wait(std::string_view text, std::string_view title) override {
+    std::printf("%s: %.*s\n", trimmed(title).c_str(), static_cast<int>(text.size()), text.data());
+    std::fflush(stdout);
+    return std::make_unique<Quiet>();
+  }
+
+ private:
+  struct Quiet : WaitWindow {
+    void setText(std::string_view) override {}
+  };
+  static std::string trimmed(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    return std::string(s);
+  }
+  bool yes_;
+};
+
+// An installation's folder made current, its settings read (not completed: a tool changes no
+// configuration) and a station's context over them.
+struct Installation {
+  Settings settings;
+  ConsoleUi ui;
+  SystemClock clock;
+  ConsoleErrors errors;
+  Context ctx{settings, ui, clock, errors};
+  Workspace ws{errors};
+  fs::path previous;
+  std::string problem;
+
+  Installation(const std::string& dir, bool overwrite) : ui(overwrite) {
+    std::error_code ec;
+    const fs::path ini = fs::path(dir) / "MAIN.INI";
+    if (!fs::is_regular_file(ini, ec)) {
+      problem = "no installation in " + dir + " (MAIN.INI is missing)";
+      return;
+    }
+    settings = readSettings(ini);
+    if (settings.configProblem) {
+      problem = configProblemText(settings);
+      return;
+    }
+    previous = fs::current_path();
+    // The settings' directories are relative to the installation's folder.
+    fs::current_path(dir, ec);
+    if (ec) problem = "cannot enter " + dir + ": " + ec.message();
+    ws.setKeyCompiler(expressionKeys(ws, errors));
+  }
+  ~Installation() {
+    std::error_code ec;
+    if (!previous.empty()) fs::current_path(previous, ec);
+  }
+};
+
+int usage(const std::string& why) {
+  std::fprintf(stderr, "blendtab: %s\n", why.c_str());
+  return 2;
+}
+
+// DD/MM/YYYY (the station's form) or YYYY-MM-DD.
+std::optional<Date> dateArgument(const std::string& text) {
+  if (text.size() == 10 && text[4] == '-' && text[7] == '-') {
+    const Date d = STOD(text.substr(0, 4) + text.substr(5, 2) + text.substr(8, 2));
+    if (!d.empty()) return d;
+    return std::nullopt;
+  }
+  const Date d = CTOD(text);
+  if (d.empty()) return std::nullopt;
+  return d;
+}
+
+int finish(const MaintenanceReport& report) {
+  std::printf("done %d, left out %d, missing %d, held elsewhere %d, failed %d\n", report.done,
+              report.skipped, report.missing, report.busy, report.failed);
+  return report.exitCode();
+}
+
+}  // namespace
+
+int backupCommand(const CommandArgs& args) {
+  const auto from = dateArgument(args.value("--from"));
+  const auto to = dateArgument(args.value("--to"));
+  if (!from || !to) return usage("backup needs --from and --to as DD/MM/YYYY or YYYY-MM-DD");
+  std::string name = upperAscii(args.value("--name"));
+  if (name.empty()) {
+    // One set per first day: B + YYMMDD.
+    name = "B" + DTOS(*from).substr(2);
+  }
+  if (!validBackupName(name)) return usage("a back-up name is 1 to 7 characters without \".\"");
+  Installation in(args.operands[0], args.has("--overwrite"));
+  if (!in.problem.empty()) return usage(in.problem);
+  std::printf("back-up set %s\n", name.c_str());
+  return finish(backupWork(in.ctx, in.ws, name, *from, *to));
+}
+
+int backupCodesCommand(const CommandArgs& args) {
+  Installation in(args.operands[0], args.has("--overwrite"));
+  if (!in.problem.empty()) return usage(in.problem);
+  return finish(backupCodes(in.ctx, in.ws));
+}
+
+int restoreCommand(const CommandArgs& args) {
+  const bool codes = args.has("--codes");
+  if (codes == (args.operands.size() == 2))
+    return usage("restore needs either a back-up NAME or --codes");
+  Installation in(args.operands[0], args.has("--overwrite"));
+  if (!in.problem.empty()) return usage(in.problem);
+  if (codes) return finish(restoreCodes(in.ctx, in.ws));
+  const std::string name = upperAscii(args.operands[1]);
+  if (!validBackupName(name)) return usage("a back-up name is 1 to 7 characters without \".\"");
+  return finish(restoreWork(in.ctx, in.ws, name));
+}
+
+int repairCommand(const CommandArgs& args) {
+  Installation in(args.operands[0], false);
+  if (!in.problem.empty()) return usage(in.problem);
+  std::array<bool, 7> ticked{};
+  ticked.fill(true);
+  return finish(repairTables(in.ctx, in.ws, ticked, [](std::string_view name) {
+    std::printf("repair: %.*s\n", static_cast<int>(name.size()), name.data());
+    std::fflush(stdout);
+  }));
+}
+
+}  // namespace blend
