@@ -1,5 +1,6 @@
 #include "order_dialog.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -180,8 +181,9 @@ class OrderDialog {
     colours.cursorText = colour(MIXCOLOR3);
     colours.cursorRowBack = colour(MIXCOLOR4);
     grid_ = new TableGrid(p_.tables, std::string(kBatchingAlias), std::move(columns), colours);
-    // The small font in the headings and rows alike, the rows as high as it needs.
-    const QFont small = reducedFont(dialog_.font());
+    // The production screen's small font, two thirds of the screen font (not of this dialog's
+    // smaller one), in the headings and rows alike, the rows as high as it needs.
+    const QFont small = reducedFont(QApplication::font());
     grid_->setFont(small);
     grid_->horizontalHeader()->setFont(small);
     grid_->verticalHeader()->setDefaultSectionSize(QFontMetrics(small).height() + 6);
