@@ -165,5 +165,45 @@ TEST_F(Screen, TheSearchListFindsInLowerCaseAndEnterChoosesTheRow) {
   });
 }
 
+TEST_F(Screen, TheOrderListShowsTheDocumentsLinesInTheirColours) {
+  const std::string doc = addDocument({"0000000001", day(1), "08:00:00", "C001", " "});
+  addLine(doc, {.stat = "2"});
+  addLine(doc, {.formula = "NONE", .stat = "2", .deleted = true});
+  addLine(doc, {.quantity = 2500});
+  const std::string other = addDocument({"0000000002", day(2), "08:00:00", "C001", " "});
+  addLine(other, {});
+  more = [](DialogScript& script) {
+    script.then(QStringLiteral("  รายการบันทึกการทำงาน"), [](Dialog& d) { d.click("cancel"); });
+  };
+  process(6, [&](Dialog& d) {
+    auto* lines = d.control<TableGrid>("lines");
+    EXPECT_EQ(lines->shownRows(), 1) << "only the shown document's lines";
+    EXPECT_TRUE(d.click("back"));
+    ASSERT_EQ(lines->shownRows(), 3);
+    const auto cell = [&](int row, int column) { return lines->item(row, column)->text(); };
+    EXPECT_EQ(cell(0, 1), QStringLiteral("15-15-15")) << "the formula's name";
+    EXPECT_EQ(cell(1, 1), QString()) << "a formula code without a row shows no name";
+    EXPECT_EQ(cell(2, 2), QStringLiteral("2,500.00"));
+    const auto ink = [&](int row) { return lines->item(row, 0)->foreground().color(); };
+    const auto paper = [&](int row) { return lines->item(row, 0)->background().color(); };
+    // Mixed on the cursor row, then deleted whatever its state, then waiting.
+    EXPECT_EQ(ink(0), QColor(255, 255, 255));
+    EXPECT_EQ(paper(0), QColor(0, 0, 200));
+    EXPECT_EQ(ink(1), QColor(255, 0, 0));
+    EXPECT_EQ(paper(1), QColor(200, 200, 200));
+    EXPECT_EQ(ink(2), QColor(0, 0, 0));
+    EXPECT_EQ(paper(2), QColor(220, 220, 220));
+    QTest::keyClick(lines, Qt::Key_End);
+    EXPECT_EQ(lines->cursorRow(), 3) << "the list ends with the document's last line";
+    EXPECT_EQ(paper(2), QColor(0, 200, 0));
+
+    // A double click opens the order dialog on the line.
+    const QRect row = lines->visualItemRect(lines->item(0, 0));
+    QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, row.center());
+    QTest::mouseDClick(lines->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_TRUE(d.click("exit"));
+  });
+}
+
 }  // namespace
 }  // namespace blend::test

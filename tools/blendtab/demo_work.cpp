@@ -187,18 +187,17 @@ std::vector<DemoRow> demoWorkRows(const std::string& table, const Settings& sett
                       {"FORMULA", Value(o.formula)}, {"QTY", Value(o.qty)},
                       {"UNIT", Value(o.unit)},       {"QUANTITY", Value(quantity)},
                       {"STAT", Value(lastMixed ? "2" : " ")}, {"LINK", Value(o.link)}};
-      double price = 0;
       for (int n = 1; n <= kBins; ++n) {
         const std::string i = std::to_string(n);
         const double target = round2(mix.qty[n - 1] * quantity / mix.capacity);
-        const double c = cost.count(mix.agg[n - 1]) ? cost.at(mix.agg[n - 1]) : 0;
+        std::string material = mix.agg[n - 1];
+        material.erase(material.find_last_not_of(' ') + 1);
+        const double c = cost.count(material) ? cost.at(material) : 0;
         line.push_back({"AGG" + i, Value(mix.agg[n - 1])});
         line.push_back({"TARGET" + i, Value(target)});
         line.push_back({"ACTUAL" + i, Value(round2(lineActual[n - 1]))});
         line.push_back({"COST" + i, Value(c)});
-        price += target * c;
       }
-      line.push_back({"PRICE", Value(round2(price))});
       if (o.deleted) line.push_back({kDemoDeletedMark, Value(true)});
       rows.push_back(std::move(line));
     }

@@ -10,7 +10,8 @@
 //                  administrator, message.png the message after the password was saved
 //   error.png      the runtime error dialog for an alias that is not open
 //   production.png the production screen on the demo's latest document (a mixed, a deleted and
-//                  a waiting order line), production-new.png entering a new document,
+//                  a waiting order line), production-order.png the order dialog on the mixed
+//                  line with its batch list, production-new.png entering a new document,
 //                  production-search.png its search list
 //   printer.png    the printer set-up dialog, printer-options.png with its options open,
 //                  printer-properties.png its properties window
@@ -252,6 +253,7 @@ int main(int argc, char** argv) {
   // The production screen on the latest document, a new document being entered (cancelled) and
   // the search list, left with the first document chosen.
   photos.then(QStringLiteral("production"), [&](Dialog& d) {
+    d.control<TableGrid>("lines")->pickRow(1);  // the order dialog on the mixed line
     d.click("new");
     d.type("company", QStringLiteral("C002"));
     d.leave("company");
@@ -261,6 +263,7 @@ int main(int argc, char** argv) {
     d.click("search");
     d.click("exit");
   });
+  photos.then(QStringLiteral("production-order"), [](Dialog& d) { d.click("cancel"); });
   photos.then(QStringLiteral("production-search"), [](Dialog& d) {
     d.click("top");
     d.click("choose");
