@@ -65,14 +65,15 @@ class BatchDialog {
                              Qt::AlignCenter);
       h->setAutoFillBackground(true);
       h->setStyleSheet(QStringLiteral("color: white; background-color: rgb(180, 0, 0);"));
+      h->setFont(d.font());  // a label with a style sheet would take the application's font
       rows->addWidget(h, 0, c);
     }
     for (int n = 1; n <= kPositions; ++n) {
-      rows->addWidget(shownField(d, nth("agg", n), QStringLiteral("@!"), 120), n, 0);
-      rows->addWidget(shownField(d, nth("name", n), QString(), 240), n, 1);
+      rows->addWidget(shownField(d, nth("agg", n), QStringLiteral("@!"), 100), n, 0);
+      rows->addWidget(shownField(d, nth("name", n), QString(), 200), n, 1);
       for (const char* column : {"target", "actual"}) {
         PictureEdit* e = d.addEdit(nth(column, n), weight, QRect());
-        e->setFixedWidth(120);
+        e->setFixedWidth(100);
         rows->addWidget(e, n, column[0] == 't' ? 2 : 3);
       }
     }

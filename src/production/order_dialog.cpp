@@ -1,5 +1,6 @@
 #include "order_dialog.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -35,6 +36,7 @@ QString nth(const char* stem, int n) {
 QLabel* heading(Dialog& d, const QString& name, const char* text, const QString& colours) {
   QLabel* h = d.addLabel(name, fromUtf8(text), QRect(), Qt::AlignCenter);
   h->setStyleSheet(colours);
+  h->setFont(d.font());  // a label with a style sheet would take the application's font
   return h;
 }
 
@@ -79,14 +81,14 @@ class OrderDialog {
     useCompactFont(d);
     auto* header = new QGridLayout;
     header->addWidget(d.addLabel("formulaLabel", QStringLiteral("สูตรผสม"), QRect()), 0, 0);
-    header->addWidget(field("formula", QStringLiteral("@!"), 120, 10), 0, 1);
+    header->addWidget(field("formula", QStringLiteral("@!"), 100, 10), 0, 1);
     header->addWidget(shown("formulaName", QString(), 298), 0, 2, 1, 3);
     header->addWidget(d.addLabel("qtyLabel", QStringLiteral("จำนวนสั่ง"), QRect()), 1, 0);
-    header->addWidget(field("qty", weight_, 120), 1, 1);
+    header->addWidget(field("qty", weight_, 100), 1, 1);
     header->addWidget(d.addLabel("unitLabel", QStringLiteral("หน่วยนับ"), QRect()), 1, 2);
-    header->addWidget(field("unit", QStringLiteral("@!"), 120, 10), 1, 3);
+    header->addWidget(field("unit", QStringLiteral("@!"), 100, 10), 1, 3);
     header->addWidget(d.addLabel("quantityLabel", QStringLiteral("น้ำหนักรวม"), QRect()), 1, 4);
-    header->addWidget(field("quantity", weight_, 120), 1, 5);
+    header->addWidget(field("quantity", weight_, 100), 1, 5);
     header->setColumnStretch(6, 1);
 
     edit("formula")->setValid([this] {
@@ -118,17 +120,17 @@ class OrderDialog {
       positions->addWidget(heading(d, QStringLiteral("heading%1").arg(c + 1), headings[c], blue), 0,
                            c);
     for (int n = 1; n <= kPositions; ++n) {
-      positions->addWidget(shown(nth("agg", n), QStringLiteral("@!"), 120), n, 0);
-      positions->addWidget(shown(nth("name", n), QString(), 240), n, 1);
-      positions->addWidget(field(nth("cost", n), weight_, 120), n, 2);
+      positions->addWidget(shown(nth("agg", n), QStringLiteral("@!"), 100), n, 0);
+      positions->addWidget(shown(nth("name", n), QString(), 200), n, 1);
+      positions->addWidget(field(nth("cost", n), weight_, 100), n, 2);
       // The first four positions carry the formula's weights as computed; the last four may be
       // corrected by hand.
       const bool byHand = n > 4;
       positions->addWidget(
-          byHand ? field(nth("target", n), weight_, 120) : shown(nth("target", n), weight_, 120), n,
+          byHand ? field(nth("target", n), weight_, 100) : shown(nth("target", n), weight_, 100), n,
           3);
       positions->addWidget(
-          byHand ? field(nth("actual", n), weight_, 120) : shown(nth("actual", n), weight_, 120), n,
+          byHand ? field(nth("actual", n), weight_, 100) : shown(nth("actual", n), weight_, 100), n,
           4);
     }
 
@@ -179,8 +181,9 @@ class OrderDialog {
     colours.cursorText = colour(MIXCOLOR3);
     colours.cursorRowBack = colour(MIXCOLOR4);
     grid_ = new TableGrid(p_.tables, std::string(kBatchingAlias), std::move(columns), colours);
-    // The small font in the headings and rows alike, the rows as high as it needs.
-    const QFont small = reducedFont(dialog_.font());
+    // The production screen's small font, two thirds of the screen font (not of this dialog's
+    // smaller one), in the headings and rows alike, the rows as high as it needs.
+    const QFont small = reducedFont(QApplication::font());
     grid_->setFont(small);
     grid_->horizontalHeader()->setFont(small);
     grid_->verticalHeader()->setDefaultSectionSize(QFontMetrics(small).height() + 6);

@@ -1,8 +1,11 @@
 // The batches of an order line on real tables: the split, what it refuses, and a batch corrected
 // through the order dialog's batch list and the batch dialog, with the line's totals after it.
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QTest>
 
+#include "data/table/table_check.h"
 #include "order_fixture.h"
 #include "production/batches.h"
 #include "production/order_dialog.h"
@@ -144,6 +147,65 @@ TEST_F(Batches, TwoStationsSplittingOneLineTakeTurnsAndMakeEveryBatchOnce) {
             (std::vector<std::string>{"0001|111|0|0", "0002|400|600|0", "0003|200|300|0"}));
 }
 
+// Three stations in processes of their own add two lines each to the one document; once all
+// six are there, every station splits every line, all at the same moment. Every line ends with
+// its three batches, each made once, and every index agrees with its table.
+TEST_F(Batches, ThreeStationsSplittingTheSameLinesAtOnceMakeEachBatchOnce) {
+  tables.closeAll();
+  constexpr int kStations = 3, kLines = 2;
+  const auto station = [&]() -> int {
+    SystemClock realTime;  // lock waits pause for real while another station has the line
+    Context here{settings, ui, realTime, errors};
+    Workspace own(errors);
+    own.setKeyCompiler(expressionKeys(own, errors));
+    if (!openProductionTables(here, own)) return 2;
+    Production screen{here, own, 6, 0, {}};
+    Table& lines = *own.table(kDetailAlias);
+    for (int l = 0; l < kLines; ++l) {
+      OrderLine line = loadOrderLine(screen, true);
+      line.formula = "F1        ";
+      CHGFOR(screen, line);
+      line.qty = 2.5;
+      line.unit = "TON       ";
+      CHGUNIT(screen, line);
+      if (FORSAVE(screen, line, true) != SaveResult::Stored) return 3;
+    }
+    for (int wait = 0; lines.recCount() < kStations * kLines; ++wait) {
+      if (wait == 10000) return 4;
+      ::usleep(1000);
+    }
+    for (lines.seek(kDocument); !lines.eof(); lines.skip())
+      if (!BATCHK(screen, true)) return 5;
+    own.closeAll();
+    return errors.seen.empty() && ui.shown.empty() ? 0 : 6;
+  };
+  std::vector<pid_t> children;
+  for (int s = 0; s < kStations; ++s) {
+    const pid_t pid = fork();
+    if (pid == 0) std::_Exit(station());
+    ASSERT_GT(pid, 0);
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+
+  const std::vector<std::string> lineRows = rowsOf("DETAIL", {"INDENT2"});
+  ASSERT_EQ(lineRows.size(), std::size_t{kStations * kLines});
+  std::vector<std::string> expected;
+  for (const std::string& line : lineRows)
+    for (const char* item : {"0001|400", "0002|400", "0003|200"})
+      expected.push_back(line + "|" + item);
+  EXPECT_EQ(rowsOf("BATCHING", {"INDENT2", "ITEM", "TARGET1"}), expected);
+  for (const char* name : {"DETAIL", "BATCHING"}) {
+    const TableCheck check = checkTable(dir / "WORK" / (std::string(name) + ".DBF"),
+                                        dir / "WORK" / (std::string(name) + ".NTX"));
+    EXPECT_TRUE(check.consistent()) << name << ": " << ::testing::PrintToString(check.findings);
+  }
+}
+
 // ---- A batch corrected through the order dialog ----
 
 class BatchEditing : public OrderFixture {
@@ -233,6 +295,35 @@ TEST_F(BatchEditing, OnADeletedLineItsMarkedBatchesOpenButDoNotCount) {
   });
   EXPECT_EQ(rowsOf("DETAIL", {"ACTUAL1", "TARGET1"}), (std::vector<std::string>{"*0|0"}));
   EXPECT_EQ(rowsOf("BATCHING", {"ITEM", "ACTUAL1"})[0], "*0001|10");
+}
+
+// A right click on the list reprints the batch at its cursor, and so does the batch dialog's print
+// picture: both open the plant's line first, which here does not exist, so each says so.
+TEST_F(BatchEditing, ARightClickOnTheListAndThePrintPictureReprintTheBatch) {
+  setenv("BLENDCTL_COM1", (dir / "no-such-line").c_str(), 1);
+  ui.expectMessage("ไม่สามารถเปิด COM.PORT ได้");
+  ui.expectMessage("ไม่สามารถเปิด COM.PORT ได้");
+  pickBatch(
+      2,
+      [](DialogScript& s) {
+        serviceCode(s, "080015");
+        s.then(kBatch, [](Dialog& b) {
+          EXPECT_TRUE(b.click("print"));
+          b.closeBox();
+        });
+      },
+      [](Dialog& d) {
+        auto* list = d.control<TableGrid>("batchList");
+        emit list->customContextMenuRequested(QPoint(5, 5));
+      });
+  // A list without batches (a new line) has nothing to reprint.
+  DialogScript script;
+  script.then(kOrder, [](Dialog& d) {
+    emit d.control<TableGrid>("batchList")->customContextMenuRequested(QPoint(5, 5));
+    d.closeBox();
+  });
+  DETEDIT(production, true);
+  unsetenv("BLENDCTL_COM1");
 }
 
 // A real double click on the list's second row, the code typed on the keyboard.

@@ -70,6 +70,9 @@ const Picture kPictures[] = {
     {"print.bmp",    kButton,    pics::drawPrinter},
     {"zero.bmp",     kButton,    pics::drawZero},
     {"renew.bmp",    kButton,    pics::drawRenew},
+    // The order dialog's batches button (a production sheet with its gear), the batch dialog's print.
+    {"PopBat.bmp",   kButton,    pics::drawProcess},
+    {"RepPrint.bmp", kButton,    pics::drawPrinter},
 };
 // clang-format on
 
