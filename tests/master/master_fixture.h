@@ -20,6 +20,7 @@
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
 #include "ui/picture_edit.h"
+#include "support/test_station.h"
 
 namespace blend::test {
 
@@ -29,7 +30,7 @@ struct CodeRow {
   bool deleted = false;
 };
 
-class MasterFixture : public ::testing::Test {
+class MasterFixture : public ::testing::Test, public TestStation {
  protected:
   MasterFixture() {
     settings.CDRV1 = dir.path().string() + "/";
@@ -90,14 +91,6 @@ class MasterFixture : public ::testing::Test {
     while (!s.empty() && s.back() == ' ') s.pop_back();
     return s;
   }
-
-  TempDir dir;
-  Settings settings;
-  ScriptedUi ui;
-  ManualClock clock;
-  ScriptedErrors errors;
-  Context ctx{settings, ui, clock, errors};
-  Workspace tables{errors};
 };
 
 }  // namespace blend::test

@@ -23,6 +23,7 @@
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
 #include "ui/picture_edit.h"
+#include "support/test_station.h"
 
 namespace blend::test {
 
@@ -31,7 +32,7 @@ namespace fs = std::filesystem;
 // The document every test's lines belong to.
 inline const std::string kDocument = "202401150800001234567890";
 
-class OrderFixture : public ::testing::Test {
+class OrderFixture : public ::testing::Test, public TestStation {
  protected:
   OrderFixture() {
     fs::create_directories(dir / "CODE");
@@ -156,13 +157,6 @@ class OrderFixture : public ::testing::Test {
     return s;
   }
 
-  TempDir dir;
-  Settings settings;
-  ScriptedUi ui;
-  ManualClock clock;
-  ScriptedErrors errors;
-  Context ctx{settings, ui, clock, errors};
-  Workspace tables{errors};
   Production production{ctx, tables, 6, 0, {}};
 };
 

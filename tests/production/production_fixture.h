@@ -20,6 +20,7 @@
 #include "support/scripted_errors.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
+#include "support/test_station.h"
 
 namespace blend::test {
 
@@ -92,7 +93,7 @@ inline Settings installationSettings(const std::filesystem::path& dir) {
   return s;
 }
 
-class ProductionFixture : public ::testing::Test {
+class ProductionFixture : public ::testing::Test, public TestStation {
  protected:
   ProductionFixture() {
     makeInstallation(dir.path(), 57);
@@ -210,14 +211,6 @@ class ProductionFixture : public ::testing::Test {
   }
 
   static Date day(int d) { return Date::fromYmd(2024, 3, d); }
-
-  TempDir dir;
-  Settings settings;
-  ScriptedUi ui;
-  ManualClock clock;
-  ScriptedErrors errors;
-  Context ctx{settings, ui, clock, errors};
-  Workspace tables{errors};
 
  private:
   // Identifiers that sort in the order they are made: date, time, then a serial.

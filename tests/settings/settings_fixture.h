@@ -21,10 +21,11 @@
 #include "support/table_holder.h"
 #include "support/temp_dir.h"
 #include "ui/picture_edit.h"
+#include "support/test_station.h"
 
 namespace blend::test {
 
-class SettingsFixture : public ::testing::Test {
+class SettingsFixture : public ::testing::Test, public TestStation {
  protected:
   SettingsFixture() {
     std::filesystem::create_directories(dir / "data");
@@ -52,14 +53,6 @@ class SettingsFixture : public ::testing::Test {
     return IniFile(dir / "MAIN.INI").value(section, key).value_or("(none)");
   }
   static QWidget* focused() { return QApplication::focusWidget(); }
-
-  TempDir dir;
-  Settings settings;
-  ScriptedUi ui;
-  ManualClock clock;
-  ScriptedErrors errors;
-  Context ctx{settings, ui, clock, errors};
-  Workspace tables{errors};
 };
 
 }  // namespace blend::test

@@ -24,6 +24,7 @@
 #include "support/scripted_ui.h"
 #include "support/table_holder.h"
 #include "support/temp_dir.h"
+#include "support/test_station.h"
 
 namespace blend::test {
 namespace fs = std::filesystem;
@@ -44,7 +45,7 @@ inline std::string fileBytes(const fs::path& file) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-class MaintenanceFixture : public ::testing::Test {
+class MaintenanceFixture : public ::testing::Test, public TestStation {
  protected:
   MaintenanceFixture() {
     for (const char* d : {"codes", "work", "backup"}) fs::create_directories(dir / d);
@@ -135,14 +136,6 @@ class MaintenanceFixture : public ::testing::Test {
   static std::string bytesOf(const fs::path& file) { return fileBytes(file); }
 
   static bool dbfReadable() { return std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") == 0; }
-
-  TempDir dir;
-  Settings settings;
-  ScriptedUi ui;
-  ManualClock clock;
-  ScriptedErrors errors;
-  Context ctx{settings, ui, clock, errors};
-  Workspace tables{errors};
 };
 
 }  // namespace blend::test
