@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,9 +22,22 @@
 
 namespace blend::test {
 
-// A clock that moves only when the test says, and passes midnight as a real one does.
+// A clock that moves only when the test says, and passes midnight as a real one does; or, with
+// a speed, runs that many times faster than real time (for a dialog driven by its timer).
 class TickClock : public ManualClock {
  public:
+  double secondsSinceMidnight() override {
+    if (speed > 0) {
+      const auto now = std::chrono::steady_clock::now();
+      advance(std::chrono::duration<double>(now - last_).count() * speed);
+      last_ = now;
+    }
+    return seconds;
+  }
+  void run(double factor) {
+    speed = factor;
+    last_ = std::chrono::steady_clock::now();
+  }
   void sleep(double s) override { advance(s); }
   void advance(double s) {
     seconds += s;
@@ -32,6 +46,10 @@ class TickClock : public ManualClock {
       date = date.plusDays(1);
     }
   }
+  double speed = 0;
+
+ private:
+  std::chrono::steady_clock::time_point last_;
 };
 
 class ScriptedDevices : public MixDevices {
