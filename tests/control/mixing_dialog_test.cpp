@@ -53,6 +53,7 @@ TEST_F(MixingDialog, TheRunGoesOnUntilStopIsPressedAndNothingElseClosesIt) {
     EXPECT_EQ(text(d, "link"), "---------");
     EXPECT_TRUE(d.control<QLabel>("weight1")->styleSheet().contains("#ff6464"));
 
+    if (qEnvironmentVariableIsSet("MIX_SHOT")) d.grab().save(qEnvironmentVariable("MIX_SHOT"));
     QTest::keyClick(&d, Qt::Key_Escape);
     d.closeBox();
     d.close();

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <chrono>
+#include <thread>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,7 +39,12 @@ class TickClock : public ManualClock {
     speed = factor;
     last_ = std::chrono::steady_clock::now();
   }
-  void sleep(double s) override { advance(s); }
+  void sleep(double s) override {
+    if (speed > 0)
+      std::this_thread::sleep_for(std::chrono::duration<double>(s / speed));
+    else
+      advance(s);
+  }
   void advance(double s) {
     seconds += s;
     if (seconds >= 86400) {

@@ -136,11 +136,13 @@ int main(int argc, char** argv) {
   sigaction(SIGHUP, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
-  // The bus counts seconds from the start on a steady clock; the log tells the time of day.
+  // The bus counts seconds from the start on a steady clock, sped up by --speed; the log tells
+  // the plant's time of day.
   const auto start = std::chrono::steady_clock::now();
   const auto wallStart = std::chrono::system_clock::now();
+  const double speed = options.speed;
   const auto clock = [&] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return speed * std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   const auto logLine = [&](double at, const std::string& line) {
     if (!log.is_open()) return;
@@ -149,7 +151,29 @@ int main(int argc, char** argv) {
     log << timeOfDay(when) << ' ' << line << std::endl;
   };
 
+  std::ofstream record;
+  if (options.record) {
+    record.open(*options.record, std::ios::app);
+    if (!record) return fail("cannot write " + *options.record);
+  }
   Plant plant(options.plant, options.seed);
+  int batchesOut = 0;
+  // What the mixer let go and what the station did wrong, to the log and the record at once.
+  const auto report = [&] {
+    for (const BatchRecord& b : plant.takeBatches()) {
+      ++batchesOut;
+      logLine(clock(), "mixer: batch " + recordJson(b));
+      if (record.is_open()) record << recordJson(b) << std::endl;
+    }
+    for (const std::string& v : plant.takeViolations()) {
+      logLine(clock(), "VIOLATION: " + v);
+      if (record.is_open()) {
+        char at[32];
+        std::snprintf(at, sizeof at, "%.3f", clock());
+        record << "{\"violation\":\"" << v << "\",\"at\":" << at << "}" << std::endl;
+      }
+    }
+  };
   Bus bus(plant, options.bus, options.seed + 1);
   bus.log = logLine;
 
@@ -203,7 +227,13 @@ int main(int argc, char** argv) {
     const std::string out = bus.service(clock());
     if (!out.empty() && write(master, out.data(), out.size()) < 0)
       logLine(clock(), std::string("reply lost: ") + std::strerror(errno));
+    report();
   }
+  plant.stationGone();
+  report();
+  if (record.is_open())
+    record << "{\"end\":true,\"batches\":" << batchesOut
+           << ",\"violations\":" << plant.violationCount() << "}" << std::endl;
 
   if (options.link) {
     std::error_code ec;

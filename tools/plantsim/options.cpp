@@ -113,6 +113,13 @@ Mixer
   --bag-delay SECONDS   the bag input (input 4) comes on this long after the gate closed
                         (default 5; a bag is in place at the start)
 
+Checking the station
+  --record FILE         append a JSON line for every batch that leaves the mixer (kg each bin
+                        delivered, mixing and gate seconds, whether a bag was there), one for
+                        every violation, and a last one with the counts when plantsim ends
+  --speed N             the plant's time runs N times faster than real time (default 1); the
+                        station must run its clock as fast
+
 Faults (ADDR is a bus address: an indicator's digit, or the I/O box's number)
   --silent ADDR[:P]     the device neither acts nor answers (with chance P, default 1)
   --late ADDR:SECONDS   the device's replies come this much late
@@ -159,6 +166,12 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
       o.display = value;
     } else if (name == "--labels") {
       o.labels = value;
+    } else if (name == "--record") {
+      o.record = value;
+    } else if (name == "--speed") {
+      const auto v = number(value);
+      if (!v || !(*v > 0)) return bad();
+      o.speed = *v;
     } else if (name == "--rate" || name == "--inflight") {
       const auto t = triple(value);
       if (!t) return bad();
