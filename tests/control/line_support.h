@@ -159,6 +159,9 @@ class PlantSimProcess {
     if (device.empty()) ADD_FAILURE() << "plantsim did not start";
   }
   ~PlantSimProcess() { stop(); }
+  void signal(int number) {
+    if (pid_ > 0) kill(pid_, number);
+  }
   // Ends plantsim with SIGTERM and waits for it.
   void stop() {
     if (pid_ > 0) {

@@ -1,10 +1,15 @@
 // Whole orders through the station's bus to plantsim, both running twenty times faster than
 // real time: every batch row against what the plant's mixer received, the outputs and the
 // violations the plant counts, and a run stopped mid-batch and run again.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
+#include "control/mixing_devices.h"
 #include "line_support.h"
 #include "mixing_fixture.h"
 
@@ -147,6 +152,116 @@ TEST_F(MixingOnPlant, ARunStoppedMidBatchResumesAfterTheLastRowHoldingAWeight) {
   EXPECT_EQ(rowOf("DETAIL", 1)["STAT"], "2");
   const PlantRecord r = readRecord(record);
   EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(MixingOnPlant, ABagThatNeverComesHoldsTheGateShutUntilOneIsPutInPlace) {
+  BatchTargets b;
+  b.target = {60, 40};
+  order({b});
+  startPlant({"--first-bag", "-1"});
+  BusDevices bus(ctx);
+  MixRun mix(ctx, tables, bus);
+  ASSERT_TRUE(mix.prepare([&] { return BATCHK(production, true); }));
+  ASSERT_TRUE(mix.TIMESTART());
+  const auto runUntil = [&](double seconds) {
+    const double start = clock.monotonicSeconds();
+    while (!mix.finished() && clock.monotonicSeconds() - start < seconds) {
+      mix.RCOMM();
+      clock.sleep(0.1);
+    }
+  };
+  runUntil(120);
+  ASSERT_FALSE(mix.finished());
+  EXPECT_EQ(mix.MIXSTEP, 3);
+  EXPECT_EQ(bus.bus().POUTPUT.substr(12), "0001") << "waiting at the gate, the mixer stopped";
+  EXPECT_EQ(rowOf("BATCHING", 1)["ACTUAL2"], "39.30") << "every hopper recorded the batch";
+
+  plant->signal(SIGUSR1);  // a bag is put in place
+  runUntil(60);
+  EXPECT_TRUE(mix.finished());
+  mix.PROCBRK();
+  plant->stop();
+  const PlantRecord r = readRecord(record);
+  ASSERT_EQ(r.delivered.size(), 1u);
+  EXPECT_TRUE(r.bag[0]);
+  EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+}
+
+TEST_F(MixingOnPlant, ASilentIndicatorIsRetriedAndStopEndsWithEveryOutputOff) {
+  BatchTargets b;
+  b.target = {60, 40};
+  order({b, b});
+  startPlant({"--silent", "2"});
+  runFor(60);
+  ASSERT_FALSE(finished);
+  plant->stop();
+  EXPECT_EQ(rowOf("BATCHING", 1)["STAT"], "0") << "nothing recorded while bin 2 is silent";
+  const PlantRecord r = readRecord(record);
+  EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+  EXPECT_EQ(r.end, R"({"end":true,"batches":0,"violations":0})");
+}
+
+// A station killed mid-batch leaves the mixer running; a plant whose I/O box has a watchdog
+// switches it off by itself.
+TEST_F(MixingOnPlant, AStationKilledMidBatchLeavesThePlantSafeOnlyWithAWatchdog) {
+  for (const bool watchdog : {true, false}) {
+    SCOPED_TRACE(watchdog);
+    tables.closeAll();
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    makeInstallation(dir.path(), 57);
+    SetUp();
+    BatchTargets b;
+    b.target = {60, 40};
+    order({b, b});
+    startPlant(watchdog ? std::vector<std::string>{"--watchdog", "60"}
+                        : std::vector<std::string>{});
+    const pid_t station = fork();
+    ASSERT_GE(station, 0);
+    if (station == 0) {
+      // The station in a process of its own, with its own open tables.
+      Workspace own(errors);
+      own.setKeyCompiler(expressionKeys(own, errors));
+      if (!openProductionTables(ctx, own)) _exit(2);
+      own.table("DETAIL")->seek(std::string(kIndent) + kIndent2);
+      Production p{ctx, own};
+      BusDevices bus(ctx);
+      MixRun mix(ctx, own, bus);
+      if (!mix.prepare([&] { return BATCHK(p, true); }) || !mix.TIMESTART()) _exit(3);
+      for (;;) {
+        mix.RCOMM();
+        clock.sleep(0.1);
+      }
+    }
+    const auto log = dir / "plant.log";
+    for (int i = 0; i < 400 && fileText(log).find("outputs 0001 -> 0003") == std::string::npos;
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(station, SIGKILL);
+    int status = 0;
+    waitpid(station, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the station ended before it was killed";
+    std::this_thread::sleep_for(std::chrono::duration<double>(90 / kSpeed));  // the plant's 90 s
+    plant->stop();
+    const PlantRecord r = readRecord(record);
+    if (watchdog) {
+      EXPECT_NE(fileText(log).find("watchdog: no request for 60.0 s, outputs 0003 off"),
+                std::string::npos);
+      EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+    } else {
+      ASSERT_EQ(r.violations.size(), 1u);
+      EXPECT_NE(r.violations[0].find("outputs 0003 left on after the station's last frame"),
+                std::string::npos)
+          << r.violations[0];
+    }
+  }
 }
 
 }  // namespace

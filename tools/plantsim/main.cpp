@@ -30,6 +30,11 @@ volatile std::sig_atomic_t gStop = 0;
 void onSignal(int) {
   gStop = 1;
 }
+// The bag by hand: 1 put in, 2 taken away, 0 nothing asked.
+volatile std::sig_atomic_t gBag = 0;
+void onBagSignal(int signal) {
+  gBag = signal == SIGUSR1 ? 1 : 2;
+}
 
 std::string timeOfDay(std::chrono::system_clock::time_point now) {
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
@@ -135,6 +140,10 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  struct sigaction bagAction {};
+  bagAction.sa_handler = onBagSignal;
+  sigaction(SIGUSR1, &bagAction, nullptr);
+  sigaction(SIGUSR2, &bagAction, nullptr);
 
   // The bus counts seconds from the start on a steady clock, sped up by --speed; the log tells
   // the plant's time of day.
@@ -165,6 +174,7 @@ int main(int argc, char** argv) {
       logLine(clock(), "mixer: batch " + recordJson(b));
       if (record.is_open()) record << recordJson(b) << std::endl;
     }
+    for (const std::string& n : plant.takeNotes()) logLine(clock(), n);
     for (const std::string& v : plant.takeViolations()) {
       logLine(clock(), "VIOLATION: " + v);
       if (record.is_open()) {
@@ -223,6 +233,11 @@ int main(int argc, char** argv) {
     if (ready > 0 && (fd.revents & POLLIN)) {
       const ssize_t n = read(master, buffer, sizeof buffer);
       if (n > 0) bus.receive(std::string_view(buffer, static_cast<std::size_t>(n)), clock());
+    }
+    if (const int bag = gBag) {
+      gBag = 0;
+      plant.ioBox().setBag(bag == 1);
+      logLine(clock(), bag == 1 ? "bag put in place" : "bag taken away");
     }
     const std::string out = bus.service(clock());
     if (!out.empty() && write(master, out.data(), out.size()) < 0)

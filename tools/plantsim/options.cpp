@@ -111,7 +111,14 @@ Hoppers (weights in kg, rates in kg/s, times in s; B,F,S = big, fast, final spee
 
 Mixer
   --bag-delay SECONDS   the bag input (input 4) comes on this long after the gate closed
-                        (default 5; a bag is in place at the start)
+                        (default 5)
+  --first-bag SECONDS   the first bag arrives this long after the start (default 0: in place
+                        at the start; negative: never). At run time SIGUSR1 puts a bag in
+                        place and SIGUSR2 takes it away.
+  --watchdog SECONDS    the I/O box switches every output off when it has not been asked for
+                        this long (default 0: never), as a real box should be set to do; set
+                        it above the longest time the station leaves the box alone (the
+                        mixing time, a hopper's weighing)
 
 Checking the station
   --record FILE         append a JSON line for every batch that leaves the mixer (kg each bin
@@ -187,7 +194,8 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
       if (!kg || *kg < 0) return bad();
       o.plant.contents[b->first - 1] = *kg;
     } else if (name == "--fall" || name == "--discharge" || name == "--swing" ||
-               name == "--settle" || name == "--noise" || name == "--bag-delay") {
+               name == "--settle" || name == "--noise" || name == "--bag-delay" ||
+               name == "--watchdog") {
       const auto v = number(value);
       if (!v || *v < 0) return bad();
       if (name == "--fall") fall = v;
@@ -196,6 +204,11 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
       if (name == "--settle") settle = v;
       if (name == "--noise") o.plant.noise = *v;
       if (name == "--bag-delay") o.plant.bagDelay = *v;
+      if (name == "--watchdog") o.plant.watchdog = *v;
+    } else if (name == "--first-bag") {
+      const auto v = number(value);
+      if (!v) return bad();
+      o.plant.firstBag = *v;
     } else if (name == "--silent" || name == "--garble" || name == "--short") {
       const auto a = addressWith(value);
       if (!a || a->second.value_or(1) > 1) return bad();

@@ -44,7 +44,7 @@ void IoBox::advanceTo(double now) {
 }
 
 Plant::Plant(PlantConfig config, unsigned seed)
-    : config_(config), io_(config.bagDelay), random_(seed) {
+    : config_(config), io_(config.bagDelay, config.firstBag), random_(seed) {
   for (int bin = 0; bin < 8; ++bin)
     hoppers_.emplace_back(config_.hoppers[bin], config_.contents[bin]);
 }
@@ -83,6 +83,13 @@ void Plant::advanceTo(double now) {
     if (io_.outputs() & kMixerOutput) mixing_ += step;
     if (gateOpen) gateOpen_ += step;
     now_ += step;
+    if (config_.watchdog > 0 && io_.outputs() != 0 && now_ - lastIo_ >= config_.watchdog) {
+      char text[96];
+      std::snprintf(text, sizeof text, "watchdog: no request for %.1f s, outputs %04X off",
+                    now_ - lastIo_, io_.outputs());
+      notes_.push_back(text);
+      setOutputs(0);
+    }
   }
   io_.advanceTo(now_);
 }
@@ -189,6 +196,7 @@ std::string Plant::answer(std::string_view frame, std::vector<std::string>& note
       notes.push_back(text);
     }
     setOutputs(outputs);
+    lastIo_ = now_;
     return {STX, frame[1], 'W', frame[3], frame[4], static_cast<char>(io_.inputs()), ETX};
   }
 

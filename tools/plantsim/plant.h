@@ -36,6 +36,11 @@ struct PlantConfig {
   std::array<double, 8> contents{};  // kg in each hopper at the start
   double noise = 0;                  // kg, uniform plus or minus, on every reading
   double bagDelay = 5;               // s from the gate closing to the next bag in place
+  // The first bag: in place at the start, or arriving this many seconds later (never when
+  // negative).
+  double firstBag = 0;
+  // Outputs go off when the I/O box has not been asked for this long; 0 never.
+  double watchdog = 0;
 };
 
 // Output 3 is the mixer's gate; input 4 says a bag is in place.
@@ -44,7 +49,15 @@ constexpr std::uint8_t kBagInput = 1u << 3;
 
 class IoBox {
  public:
-  explicit IoBox(double bagDelay) : bagDelay_(bagDelay) {}
+  explicit IoBox(double bagDelay, double firstBag = 0) : bagDelay_(bagDelay) {
+    bag_ = firstBag == 0;
+    if (firstBag > 0) bagDue_ = firstBag;
+  }
+  // A bag put in or taken away by hand; a bag due is forgotten.
+  void setBag(bool present) {
+    bag_ = present;
+    bagDue_.reset();
+  }
   // A closing gate sends the full bag away; the next one is in place bagDelay later.
   void setOutputs(std::uint16_t outputs, double now);
   void advanceTo(double now);
@@ -98,6 +111,8 @@ class Plant {
   int violationCount() const { return violationCount_; }
   // The station has gone: anything it left switched on is a violation.
   void stationGone();
+  // Notes of the plant's own doings (the watchdog) since the last call.
+  std::vector<std::string> takeNotes() { return std::exchange(notes_, {}); }
 
  private:
   std::string indicatorReply(int bin, char letter);
@@ -121,6 +136,8 @@ class Plant {
   std::vector<BatchRecord> batches_;
   std::vector<std::string> violations_;
   int violationCount_ = 0;
+  double lastIo_ = 0;  // when the I/O box was last asked
+  std::vector<std::string> notes_;
 };
 
 }  // namespace plantsim
