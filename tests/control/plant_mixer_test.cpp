@@ -2,8 +2,12 @@
 // hoppers' discharges, and every unsafe sequence counted as a violation.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <functional>
+#include <set>
 
+#include "hopper.h"
 #include "plant.h"
 
 namespace plantsim {
@@ -153,6 +157,57 @@ TEST(PlantMixer, CountsEveryUnsafeSequence) {
     c.act(m);
     EXPECT_EQ(m.violations(), c.said);
   }
+}
+
+// ---- The hoppers' own faults --------------------------------------------------------------
+
+double feedFor(Hopper& h, double seconds) {
+  for (double t = 0; t < seconds; t += 0.01) h.advance(0.01);
+  return h.material();
+}
+
+TEST(PlantHopper, ABinRunsEmptyAndAJammedFeederDeliversNothingWhileItStays) {
+  HopperParams p;
+  p.rate = {0, 0, 2};
+  p.inflight = {0, 0, 0};
+  p.stock = 15;
+  Hopper empty(p);
+  empty.load(50, 0, 0);
+  EXPECT_NEAR(feedFor(empty, 60), 15, 1e-9);
+  EXPECT_EQ(empty.feeding(), kFinal) << "the feeder stays on, the indicator still waits";
+  EXPECT_DOUBLE_EQ(empty.stock(), 0);
+
+  p.stock = -1;
+  p.jamAfter = 5;
+  p.jamFor = 10;
+  Hopper jam(p);
+  jam.load(50, 0, 0);
+  EXPECT_NEAR(feedFor(jam, 5), 10, 0.03);
+  EXPECT_TRUE(jam.jammed());
+  EXPECT_NEAR(feedFor(jam, 9.9), 10, 0.03);
+  EXPECT_NEAR(feedFor(jam, 5.1), 20, 0.1) << "freed after ten seconds";
+  EXPECT_FALSE(jam.jammed());
+}
+
+TEST(PlantHopper, ADischargeLeavesItsResidueAndInFlightVariesWithinItsBounds) {
+  HopperParams p;
+  p.rate = {0, 0, 5};
+  p.inflight = {0, 0, 1};
+  p.residue = 0.4;
+  p.inflightVary = 0.5;
+  Hopper h(p, 0, 7);
+  std::set<long> seen;
+  for (int batch = 0; batch < 10; ++batch) {
+    h.load(20, 0, 0);
+    const double weighed = feedFor(h, 30);
+    EXPECT_GE(weighed, 20.5 - 1e-9);
+    EXPECT_LE(weighed, 21.5 + 1e-9);
+    seen.insert(std::lround(weighed * 100));
+    h.load(0, 0, 0);
+    h.openDischarge();
+    EXPECT_NEAR(feedFor(h, 5), 0.4, 1e-9);
+  }
+  EXPECT_GT(seen.size(), 5u) << "the in-flight amount varies from batch to batch";
 }
 
 }  // namespace

@@ -108,6 +108,12 @@ Hoppers (weights in kg, rates in kg/s, times in s; B,F,S = big, fast, final spee
   --noise KG            random noise of every reading, plus or minus (default 0)
   --swing KG            swing of the reading when the material stops moving (default 0.5)
   --settle SECONDS      time constant in which that swing dies away (default 0.3)
+  --stock N:KG          bin N holds only KG; once they are fed its feeder runs on empty
+  --jam N:AFTER[:FOR]   bin N's feeder jams after AFTER s of feeding, for FOR s (for good
+                        without FOR)
+  --residue KG          every discharge leaves KG in its hopper (default 0)
+  --inflight-vary F     every in-flight amount varies by up to the fraction F either way, from
+                        one cut-off to the next (default 0)
 
 Mixer
   --bag-delay SECONDS   the bag input (input 4) comes on this long after the gate closed
@@ -144,7 +150,7 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
   Options o;
   std::array<std::optional<std::array<double, 3>>, 8> rateBin, inflightBin;
   std::optional<std::array<double, 3>> rate, inflight;
-  std::optional<double> fall, discharge, swing, settle;
+  std::optional<double> fall, discharge, swing, settle, residue, inflightVary;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
@@ -209,6 +215,25 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
       const auto v = number(value);
       if (!v) return bad();
       o.plant.firstBag = *v;
+    } else if (name == "--stock") {
+      const auto b = binPrefix(value);
+      const auto kg = b ? number(b->second) : std::nullopt;
+      if (!kg || *kg < 0) return bad();
+      o.plant.hoppers[b->first - 1].stock = *kg;
+    } else if (name == "--jam") {
+      const auto b = binPrefix(value);
+      if (!b) return bad();
+      const std::size_t colon = b->second.find(':');
+      const auto after = number(b->second.substr(0, colon));
+      const auto lasting =
+          colon == std::string_view::npos ? std::optional<double>(0) : number(b->second.substr(colon + 1));
+      if (!after || !lasting || *after < 0 || *lasting < 0) return bad();
+      o.plant.hoppers[b->first - 1].jamAfter = *after;
+      o.plant.hoppers[b->first - 1].jamFor = *lasting;
+    } else if (name == "--residue" || name == "--inflight-vary") {
+      const auto v = number(value);
+      if (!v || *v < 0) return bad();
+      (name == "--residue" ? residue : inflightVary) = v;
     } else if (name == "--silent" || name == "--garble" || name == "--short") {
       const auto a = addressWith(value);
       if (!a || a->second.value_or(1) > 1) return bad();
@@ -243,6 +268,8 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
     if (discharge) p.dischargeRate = *discharge;
     if (swing) p.swing = *swing;
     if (settle) p.settleTime = *settle;
+    if (residue) p.residue = *residue;
+    if (inflightVary) p.inflightVary = *inflightVary;
   }
   return o;
 }

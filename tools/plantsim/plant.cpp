@@ -46,7 +46,7 @@ void IoBox::advanceTo(double now) {
 Plant::Plant(PlantConfig config, unsigned seed)
     : config_(config), io_(config.bagDelay, config.firstBag), random_(seed) {
   for (int bin = 0; bin < 8; ++bin)
-    hoppers_.emplace_back(config_.hoppers[bin], config_.contents[bin]);
+    hoppers_.emplace_back(config_.hoppers[bin], config_.contents[bin], seed + bin);
 }
 
 std::string recordJson(const BatchRecord& r) {
