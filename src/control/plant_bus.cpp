@@ -42,18 +42,18 @@ std::string collectReply(PlantBus& bus, int address, double idleLimit,
                          const std::function<bool(std::string_view)>& complete) {
   Clock& clock = bus.context.clock;
   std::string reply;
-  const double start = clock.secondsSinceMidnight();
+  const double start = clock.monotonicSeconds();
   double since = start;
   for (;;) {
     std::string got = bus.port.read();
     if (!got.empty()) {
       reply += got;
-      since = clock.secondsSinceMidnight();
+      since = clock.monotonicSeconds();
       if (dropOthersFrames(bus.context.settings, address, reply) && complete(reply)) break;
-    } else if (elapsedSince(clock, since) >= idleLimit) {
+    } else if (secondsSince(clock, since) >= idleLimit) {
       break;
     }
-    if (elapsedSince(clock, start) >= 2 * idleLimit) break;
+    if (secondsSince(clock, start) >= 2 * idleLimit) break;
     if (got.empty()) clock.sleep(kPollInterval);
   }
   bus.port.errorStatus();  // line errors are not reported; the reply check decides

@@ -52,8 +52,8 @@ bool COPEN(PlantBus& bus);
 // first. Every frame begins with STX and the sender's address: a frame from another address is
 // dropped as soon as it has ended (an I/O box frame is 7 bytes, an indicator's runs to CR LF)
 // and the collecting goes on, so `complete` sees only what came after it. Time is the
-// station's clock (so a wait that spans midnight ends early); the waits between looks at the
-// ring are the clock's sleeps of one millisecond.
+// station's monotonic clock (a wait across midnight lasts its full time); the waits between
+// looks at the ring are the clock's sleeps of one millisecond.
 std::string collectReply(PlantBus& bus, int address, double idleLimit,
                          const std::function<bool(std::string_view)>& complete);
 

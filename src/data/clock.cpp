@@ -30,6 +30,14 @@ std::string Clock::timeOfDay() {
   return buffer;
 }
 
+double Clock::monotonicSeconds() {
+  const double now = secondsSinceMidnight();
+  // A reading below the one before means the clock passed midnight.
+  if (lastTimeOfDay_ >= 0 && now < lastTimeOfDay_) days_ += 86400;
+  lastTimeOfDay_ = now;
+  return days_ + now;
+}
+
 Date SystemClock::today() {
   const std::tm tm = localNow(nullptr);
   return Date::fromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
@@ -40,6 +48,10 @@ double SystemClock::secondsSinceMidnight() {
   const std::tm tm = localNow(&fraction);
   const double seconds = tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec + fraction;
   return static_cast<int>(seconds * 100) / 100.0;  // hundredths, as the station counts
+}
+
+double SystemClock::monotonicSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void SystemClock::sleep(double seconds) {

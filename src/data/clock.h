@@ -16,13 +16,27 @@ class Clock {
   virtual double secondsSinceMidnight() = 0;
   // Blocks the calling thread.
   virtual void sleep(double seconds) = 0;
+  // Seconds on a clock that only ever moves forward, from an arbitrary origin: what waits
+  // measure, so that a wait across midnight lasts its full time. A clock that does not say
+  // otherwise counts the time of day on from midnight to midnight, which holds as long as it is
+  // read at least once a day.
+  virtual double monotonicSeconds();
 
   // HH:MM:SS on a 24-hour clock.
   std::string timeOfDay();
+
+ private:
+  double lastTimeOfDay_ = -1;
+  double days_ = 0;  // whole days passed since the first reading, in seconds
 };
 
-// Elapsed time the station's way: the absolute difference of two readings, so a wait that
-// spans midnight ends early.
+// Seconds passed since `mark`, a reading of monotonicSeconds(): how every wait is measured.
+inline double secondsSince(Clock& clock, double mark) {
+  return clock.monotonicSeconds() - mark;
+}
+
+// The difference of two times of day, as older code measured waits: a wait that spans midnight
+// ends early with it. Waits use secondsSince() instead.
 inline double elapsedSince(Clock& clock, double start) {
   const double d = clock.secondsSinceMidnight() - start;
   return d < 0 ? -d : d;
@@ -33,6 +47,7 @@ class SystemClock : public Clock {
   Date today() override;
   double secondsSinceMidnight() override;
   void sleep(double seconds) override;
+  double monotonicSeconds() override;
 };
 
 }  // namespace blend

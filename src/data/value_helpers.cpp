@@ -123,8 +123,8 @@ std::string HEX2BIN(std::string_view digit) {
 }
 
 void TDELAY(Clock& clock, double seconds) {
-  const double start = clock.secondsSinceMidnight();
-  while (elapsedSince(clock, start) < seconds) clock.sleep(std::min(0.01, seconds));
+  const double start = clock.monotonicSeconds();
+  while (secondsSince(clock, start) < seconds) clock.sleep(std::min(0.01, seconds));
 }
 
 std::uint32_t SELCOLOR(bool deleted) { return deleted ? 255u : 0u; }

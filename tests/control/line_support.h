@@ -158,11 +158,17 @@ class PlantSimProcess {
     ::close(out[0]);
     if (device.empty()) ADD_FAILURE() << "plantsim did not start";
   }
-  ~PlantSimProcess() {
+  ~PlantSimProcess() { stop(); }
+  void signal(int number) {
+    if (pid_ > 0) kill(pid_, number);
+  }
+  // Ends plantsim with SIGTERM and waits for it.
+  void stop() {
     if (pid_ > 0) {
       kill(pid_, SIGTERM);
       int status = 0;
       waitpid(pid_, &status, 0);
+      pid_ = -1;
     }
   }
   PlantSimProcess(const PlantSimProcess&) = delete;

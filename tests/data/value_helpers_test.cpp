@@ -63,12 +63,11 @@ TEST(ValueHelpers, BitPatternsAndHexDigits) {
   EXPECT_EQ(SELCOLOR(false), 0u);
 }
 
-TEST(ValueHelpers, WaitsMeasureTheTimeOfDay) {
+TEST(ValueHelpers, WaitsLastTheirTimeAcrossMidnight) {
   test::ManualClock clock;
   clock.seconds = 1000;
   TDELAY(clock, 0.5);
   EXPECT_NEAR(clock.seconds, 1000.5, 0.011);
-  clock.seconds = 86399.95;  // a wait across midnight ends as soon as the clock starts again
   class Midnight : public test::ManualClock {
    public:
     void sleep(double s) override {
@@ -77,8 +76,8 @@ TEST(ValueHelpers, WaitsMeasureTheTimeOfDay) {
     }
   } wrap;
   wrap.seconds = 86399.95;
-  TDELAY(wrap, 2);
-  EXPECT_LT(wrap.seconds, 1);
+  TDELAY(wrap, 2);  // the time of day starts again from 0 on the way; the wait goes on
+  EXPECT_NEAR(wrap.seconds, 1.95, 0.011);
 }
 
 TEST(Dates, CalendarAndTextForms) {

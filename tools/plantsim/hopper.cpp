@@ -12,7 +12,13 @@ constexpr double kSwingPeriod = 0.6;
 
 }  // namespace
 
-Hopper::Hopper(HopperParams params, double contents) : params_(params), material_(contents) {}
+Hopper::Hopper(HopperParams params, double contents, unsigned seed)
+    : params_(params), material_(contents), stock_(params.stock), random_(seed | 1) {}
+
+bool Hopper::jammed() const {
+  return params_.jamAfter >= 0 && fedFor_ >= params_.jamAfter &&
+         (params_.jamFor <= 0 || fedFor_ < params_.jamAfter + params_.jamFor);
+}
 
 void Hopper::load(double final, double fast, double big) {
   if (final == 0 && fast == 0 && big == 0) {
@@ -40,7 +46,7 @@ void Hopper::openDischarge() {
   if (phase_ < 3) stopSpeed();
   phase_ = 3;
   requested_ = false;
-  if (material_ > 0) discharging_ = true;
+  if (material_ > params_.residue) discharging_ = true;
 }
 
 void Hopper::zero() {
@@ -49,7 +55,13 @@ void Hopper::zero() {
 
 void Hopper::stopSpeed() {
   if (ran_ && params_.inflight[phase_] > 0) {
-    const double amount = params_.inflight[phase_];
+    double amount = params_.inflight[phase_];
+    if (params_.inflightVary > 0) {
+      random_ = random_ * 1103515245u + 12345u;
+      const double u = static_cast<double>((random_ >> 8) & 0xFFFF) / 0xFFFF * 2 - 1;
+      amount *= 1 + params_.inflightVary * u;
+    }
+    if (stock_ >= 0) amount = std::min(amount, stock_), stock_ -= amount;
     const double fall = std::max(params_.fallTime, 1e-3);
     falling_.push_back({amount, amount / fall});
   }
@@ -72,20 +84,30 @@ void Hopper::skipDoneSpeeds() {
 
 void Hopper::feed(double seconds) {
   for (skipDoneSpeeds(); phase_ < 3 && seconds > 0; skipDoneSpeeds()) {
+    // A jammed feeder, or a bin run empty, keeps its speed open and delivers nothing.
+    const bool wasJammed = jammed();
+    fedFor_ += seconds;
+    if (wasJammed || stock_ == 0) {
+      ran_ = true;
+      return;
+    }
     const double rate = params_.rate[phase_];
     const double room = cutoff_[phase_] - net();
     ran_ = true;
     // The indicator cuts off at the moment the weight reaches the cut-off, not at the end of
     // a simulation step.
     const double need = room / rate;
-    if (need > seconds) {
-      material_ += rate * seconds;
-      seconds = 0;
-    } else {
-      material_ += room;
-      seconds -= need;
-      stopSpeed();
+    double add = need > seconds ? rate * seconds : room;
+    const bool cut = need <= seconds;
+    if (stock_ >= 0 && add > stock_) {
+      material_ += stock_;
+      stock_ = 0;
+      return;
     }
+    if (stock_ >= 0) stock_ -= add;
+    material_ += add;
+    seconds = cut ? seconds - need : 0;
+    if (cut) stopSpeed();
   }
 }
 
@@ -102,8 +124,8 @@ void Hopper::advance(double seconds) {
 
   if (discharging_) {
     material_ -= params_.dischargeRate * seconds;
-    if (material_ <= 0) {
-      material_ = 0;
+    if (material_ <= params_.residue) {
+      material_ = std::max(params_.residue, 0.0);
       discharging_ = false;
     }
   } else {

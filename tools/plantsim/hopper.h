@@ -24,11 +24,16 @@ struct HopperParams {
   double swing = 0.5;                           // kg, first swing once material stops
   double settleTime = 0.3;                      // s, time constant of that swing
   double stableBand = 0.05;                     // kg, a swing within it counts as still
+  double stock = -1;         // kg left in the bin; it runs empty when they are fed (<0: no end)
+  double jamAfter = -1;      // s of feeding after which the feeder jams (<0: never)
+  double jamFor = 0;         // s the jam lasts (<=0: for good)
+  double residue = 0;        // kg a discharge leaves in the hopper
+  double inflightVary = 0;   // each in-flight amount varies by up to this fraction either way
 };
 
 class Hopper {
  public:
-  explicit Hopper(HopperParams params = {}, double contents = 0);
+  explicit Hopper(HopperParams params = {}, double contents = 0, unsigned seed = 1);
 
   // Set points in net kilograms: final, fast and big cut-off. All zero clears them and stops
   // the feed. While the gate is open the set points are kept but nothing feeds.
@@ -39,6 +44,8 @@ class Hopper {
   void advance(double seconds);
 
   double material() const { return material_; }     // what is in the hopper, kg
+  double stock() const { return stock_; }           // what is left in the bin, kg
+  bool jammed() const;
   double net() const { return material_ - zero_; }  // what the cut-offs compare with
   // The indicator's reading: net weight plus the swing; noise is added by the caller.
   double reading() const;
@@ -71,6 +78,9 @@ class Hopper {
   bool discharging_ = false;
   double swingAmplitude_ = 0;
   double sinceStill_ = 0;  // seconds since material stopped moving
+  double stock_ = -1;
+  double fedFor_ = 0;      // seconds a speed has been open, jammed or not
+  unsigned random_ = 1;    // the in-flight variation's own sequence
 };
 
 }  // namespace plantsim

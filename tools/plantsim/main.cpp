@@ -30,6 +30,11 @@ volatile std::sig_atomic_t gStop = 0;
 void onSignal(int) {
   gStop = 1;
 }
+// The bag by hand: 1 put in, 2 taken away, 0 nothing asked.
+volatile std::sig_atomic_t gBag = 0;
+void onBagSignal(int signal) {
+  gBag = signal == SIGUSR1 ? 1 : 2;
+}
 
 std::string timeOfDay(std::chrono::system_clock::time_point now) {
   const std::time_t t = std::chrono::system_clock::to_time_t(now);
@@ -135,12 +140,18 @@ int main(int argc, char** argv) {
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGHUP, &action, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  struct sigaction bagAction {};
+  bagAction.sa_handler = onBagSignal;
+  sigaction(SIGUSR1, &bagAction, nullptr);
+  sigaction(SIGUSR2, &bagAction, nullptr);
 
-  // The bus counts seconds from the start on a steady clock; the log tells the time of day.
+  // The bus counts seconds from the start on a steady clock, sped up by --speed; the log tells
+  // the plant's time of day.
   const auto start = std::chrono::steady_clock::now();
   const auto wallStart = std::chrono::system_clock::now();
+  const double speed = options.speed;
   const auto clock = [&] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return speed * std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   const auto logLine = [&](double at, const std::string& line) {
     if (!log.is_open()) return;
@@ -149,7 +160,30 @@ int main(int argc, char** argv) {
     log << timeOfDay(when) << ' ' << line << std::endl;
   };
 
+  std::ofstream record;
+  if (options.record) {
+    record.open(*options.record, std::ios::app);
+    if (!record) return fail("cannot write " + *options.record);
+  }
   Plant plant(options.plant, options.seed);
+  int batchesOut = 0;
+  // What the mixer let go and what the station did wrong, to the log and the record at once.
+  const auto report = [&] {
+    for (const BatchRecord& b : plant.takeBatches()) {
+      ++batchesOut;
+      logLine(clock(), "mixer: batch " + recordJson(b));
+      if (record.is_open()) record << recordJson(b) << std::endl;
+    }
+    for (const std::string& n : plant.takeNotes()) logLine(clock(), n);
+    for (const std::string& v : plant.takeViolations()) {
+      logLine(clock(), "VIOLATION: " + v);
+      if (record.is_open()) {
+        char at[32];
+        std::snprintf(at, sizeof at, "%.3f", clock());
+        record << "{\"violation\":\"" << v << "\",\"at\":" << at << "}" << std::endl;
+      }
+    }
+  };
   Bus bus(plant, options.bus, options.seed + 1);
   bus.log = logLine;
 
@@ -200,10 +234,21 @@ int main(int argc, char** argv) {
       const ssize_t n = read(master, buffer, sizeof buffer);
       if (n > 0) bus.receive(std::string_view(buffer, static_cast<std::size_t>(n)), clock());
     }
+    if (const int bag = gBag) {
+      gBag = 0;
+      plant.ioBox().setBag(bag == 1);
+      logLine(clock(), bag == 1 ? "bag put in place" : "bag taken away");
+    }
     const std::string out = bus.service(clock());
     if (!out.empty() && write(master, out.data(), out.size()) < 0)
       logLine(clock(), std::string("reply lost: ") + std::strerror(errno));
+    report();
   }
+  plant.stationGone();
+  report();
+  if (record.is_open())
+    record << "{\"end\":true,\"batches\":" << batchesOut
+           << ",\"violations\":" << plant.violationCount() << "}" << std::endl;
 
   if (options.link) {
     std::error_code ec;

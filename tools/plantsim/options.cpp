@@ -108,10 +108,30 @@ Hoppers (weights in kg, rates in kg/s, times in s; B,F,S = big, fast, final spee
   --noise KG            random noise of every reading, plus or minus (default 0)
   --swing KG            swing of the reading when the material stops moving (default 0.5)
   --settle SECONDS      time constant in which that swing dies away (default 0.3)
+  --stock N:KG          bin N holds only KG; once they are fed its feeder runs on empty
+  --jam N:AFTER[:FOR]   bin N's feeder jams after AFTER s of feeding, for FOR s (for good
+                        without FOR)
+  --residue KG          every discharge leaves KG in its hopper (default 0)
+  --inflight-vary F     every in-flight amount varies by up to the fraction F either way, from
+                        one cut-off to the next (default 0)
 
 Mixer
   --bag-delay SECONDS   the bag input (input 4) comes on this long after the gate closed
-                        (default 5; a bag is in place at the start)
+                        (default 5)
+  --first-bag SECONDS   the first bag arrives this long after the start (default 0: in place
+                        at the start; negative: never). At run time SIGUSR1 puts a bag in
+                        place and SIGUSR2 takes it away.
+  --watchdog SECONDS    the I/O box switches every output off when it has not been asked for
+                        this long (default 0: never), as a real box should be set to do; set
+                        it above the longest time the station leaves the box alone (the
+                        mixing time, a hopper's weighing)
+
+Checking the station
+  --record FILE         append a JSON line for every batch that leaves the mixer (kg each bin
+                        delivered, mixing and gate seconds, whether a bag was there), one for
+                        every violation, and a last one with the counts when plantsim ends
+  --speed N             the plant's time runs N times faster than real time (default 1); the
+                        station must run its clock as fast
 
 Faults (ADDR is a bus address: an indicator's digit, or the I/O box's number)
   --silent ADDR[:P]     the device neither acts nor answers (with chance P, default 1)
@@ -130,7 +150,7 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
   Options o;
   std::array<std::optional<std::array<double, 3>>, 8> rateBin, inflightBin;
   std::optional<std::array<double, 3>> rate, inflight;
-  std::optional<double> fall, discharge, swing, settle;
+  std::optional<double> fall, discharge, swing, settle, residue, inflightVary;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
@@ -159,6 +179,12 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
       o.display = value;
     } else if (name == "--labels") {
       o.labels = value;
+    } else if (name == "--record") {
+      o.record = value;
+    } else if (name == "--speed") {
+      const auto v = number(value);
+      if (!v || !(*v > 0)) return bad();
+      o.speed = *v;
     } else if (name == "--rate" || name == "--inflight") {
       const auto t = triple(value);
       if (!t) return bad();
@@ -174,7 +200,8 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
       if (!kg || *kg < 0) return bad();
       o.plant.contents[b->first - 1] = *kg;
     } else if (name == "--fall" || name == "--discharge" || name == "--swing" ||
-               name == "--settle" || name == "--noise" || name == "--bag-delay") {
+               name == "--settle" || name == "--noise" || name == "--bag-delay" ||
+               name == "--watchdog") {
       const auto v = number(value);
       if (!v || *v < 0) return bad();
       if (name == "--fall") fall = v;
@@ -183,6 +210,30 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
       if (name == "--settle") settle = v;
       if (name == "--noise") o.plant.noise = *v;
       if (name == "--bag-delay") o.plant.bagDelay = *v;
+      if (name == "--watchdog") o.plant.watchdog = *v;
+    } else if (name == "--first-bag") {
+      const auto v = number(value);
+      if (!v) return bad();
+      o.plant.firstBag = *v;
+    } else if (name == "--stock") {
+      const auto b = binPrefix(value);
+      const auto kg = b ? number(b->second) : std::nullopt;
+      if (!kg || *kg < 0) return bad();
+      o.plant.hoppers[b->first - 1].stock = *kg;
+    } else if (name == "--jam") {
+      const auto b = binPrefix(value);
+      if (!b) return bad();
+      const std::size_t colon = b->second.find(':');
+      const auto after = number(b->second.substr(0, colon));
+      const auto lasting =
+          colon == std::string_view::npos ? std::optional<double>(0) : number(b->second.substr(colon + 1));
+      if (!after || !lasting || *after < 0 || *lasting < 0) return bad();
+      o.plant.hoppers[b->first - 1].jamAfter = *after;
+      o.plant.hoppers[b->first - 1].jamFor = *lasting;
+    } else if (name == "--residue" || name == "--inflight-vary") {
+      const auto v = number(value);
+      if (!v || *v < 0) return bad();
+      (name == "--residue" ? residue : inflightVary) = v;
     } else if (name == "--silent" || name == "--garble" || name == "--short") {
       const auto a = addressWith(value);
       if (!a || a->second.value_or(1) > 1) return bad();
@@ -217,6 +268,8 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
     if (discharge) p.dischargeRate = *discharge;
     if (swing) p.swing = *swing;
     if (settle) p.settleTime = *settle;
+    if (residue) p.residue = *residue;
+    if (inflightVary) p.inflightVary = *inflightVary;
   }
   return o;
 }

@@ -23,6 +23,8 @@ struct Options {
   PlantConfig plant;
   BusConfig bus;
   bool pace = false;
+  double speed = 1;                   // the plant's time runs this many times faster
+  std::optional<std::string> record;  // JSON lines: every batch out of the mixer, violations
   unsigned seed = 1;
   bool help = false;
 };

@@ -44,18 +44,112 @@ void IoBox::advanceTo(double now) {
 }
 
 Plant::Plant(PlantConfig config, unsigned seed)
-    : config_(config), io_(config.bagDelay), random_(seed) {
+    : config_(config), io_(config.bagDelay, config.firstBag), random_(seed) {
   for (int bin = 0; bin < 8; ++bin)
-    hoppers_.emplace_back(config_.hoppers[bin], config_.contents[bin]);
+    hoppers_.emplace_back(config_.hoppers[bin], config_.contents[bin], seed + bin);
+}
+
+std::string recordJson(const BatchRecord& r) {
+  std::string line = "{\"batch\":" + std::to_string(r.batch) + ",\"delivered\":[";
+  char number[32];
+  for (int bin = 0; bin < 8; ++bin) {
+    std::snprintf(number, sizeof number, "%s%.3f", bin ? "," : "", r.delivered[bin]);
+    line += number;
+  }
+  std::snprintf(number, sizeof number, "],\"mixing\":%.3f", r.mixing);
+  line += number;
+  std::snprintf(number, sizeof number, ",\"gate\":%.3f", r.gate);
+  line += number;
+  line += std::string(",\"bag\":") + (r.bag ? "true" : "false") + "}";
+  return line;
 }
 
 void Plant::advanceTo(double now) {
   while (now_ < now) {
     const double step = std::min(kStep, now - now_);
-    for (Hopper& h : hoppers_) h.advance(step);
+    const bool gateOpen = io_.outputs() & kGateOutput;
+    for (int bin = 0; bin < 8; ++bin) {
+      Hopper& h = hoppers_[bin];
+      const bool discharging = h.discharging();
+      const double before = h.material();
+      h.advance(step);
+      if (!discharging) continue;
+      inMixer_[bin] += before - h.material();
+      if (gateOpen && !intoOpenGate_[bin]) {
+        intoOpenGate_[bin] = true;
+        violation("bin " + std::to_string(bin + 1) + " discharged into the mixer with its gate open");
+      }
+    }
+    if (io_.outputs() & kMixerOutput) mixing_ += step;
+    if (gateOpen) gateOpen_ += step;
     now_ += step;
+    if (config_.watchdog > 0 && io_.outputs() != 0 && now_ - lastIo_ >= config_.watchdog) {
+      char text[96];
+      std::snprintf(text, sizeof text, "watchdog: no request for %.1f s, outputs %04X off",
+                    now_ - lastIo_, io_.outputs());
+      notes_.push_back(text);
+      setOutputs(0);
+    }
   }
   io_.advanceTo(now_);
+}
+
+void Plant::violation(std::string what) {
+  ++violationCount_;
+  violations_.push_back(std::move(what));
+}
+
+void Plant::setOutputs(std::uint16_t outputs) {
+  const std::uint16_t before = io_.outputs();
+  const bool gateOpens = !(before & kGateOutput) && (outputs & kGateOutput);
+  const bool gateCloses = (before & kGateOutput) && !(outputs & kGateOutput);
+  if (gateOpens) {
+    bagAtGate_ = io_.inputs() & kBagInput;
+    if (!bagAtGate_) violation("the gate opened without a bag");
+    gateOpen_ = 0;
+    for (int bin = 1; bin <= 8; ++bin)
+      if (hopper(bin).discharging())
+        violation("the gate opened while bin " + std::to_string(bin) + " discharged");
+  }
+  if ((outputs & kGateOutput) && (outputs & kMixerOutput) &&
+      (gateOpens || !(before & kMixerOutput)))
+    violation("the gate stood open while the mixer ran");
+  if (gateCloses) {
+    BatchRecord record;
+    record.batch = ++batchesOut_;
+    record.delivered = std::exchange(inMixer_, {});
+    record.mixing = std::exchange(mixing_, 0);
+    record.gate = gateOpen_;
+    record.bag = bagAtGate_;
+    batches_.push_back(record);
+  }
+  io_.setOutputs(outputs, now_);
+}
+
+void Plant::openHopperGate(int bin) {
+  Hopper& h = hopper(bin);
+  if (h.discharging()) return;
+  const int batch = ++discharges_[bin - 1];
+  intoOpenGate_[bin - 1] = false;
+  const std::string who = "bin " + std::to_string(bin);
+  if (batchesOut_ < batch - 1)
+    violation(who + " discharged batch " + std::to_string(batch) + " before batch " +
+              std::to_string(batch - 1) + " left the mixer");
+  for (int other = 1; other <= 8; ++other) {
+    // A hopper that has not discharged this batch yet and still feeds is weighing it.
+    if (other != bin && hopper(other).feeding() >= 0 && discharges_[other - 1] < batch)
+      violation(who + " discharged batch " + std::to_string(batch) + " while bin " +
+                std::to_string(other) + " still weighed it");
+  }
+}
+
+void Plant::stationGone() {
+  if (io_.outputs() != 0) {
+    char text[64];
+    std::snprintf(text, sizeof text, "outputs %04X left on after the station's last frame",
+                  io_.outputs());
+    violation(text);
+  }
 }
 
 int Plant::binAt(int address) const {
@@ -101,7 +195,8 @@ std::string Plant::answer(std::string_view frame, std::vector<std::string>& note
       std::snprintf(text, sizeof text, "I/O box: outputs %04X -> %04X", io_.outputs(), outputs);
       notes.push_back(text);
     }
-    io_.setOutputs(outputs, now_);
+    setOutputs(outputs);
+    lastIo_ = now_;
     return {STX, frame[1], 'W', frame[3], frame[4], static_cast<char>(io_.inputs()), ETX};
   }
 
@@ -144,6 +239,7 @@ std::string Plant::answer(std::string_view frame, std::vector<std::string>& note
       notes.push_back(who + "discharge requested");
       break;
     case 'O':
+      openHopperGate(bin);
       h.openDischarge();
       notes.push_back(who + "gate open");
       break;

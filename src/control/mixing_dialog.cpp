@@ -1,0 +1,164 @@
+// The control dialog: eight columns of hopper texts over the plant's picture, the link status,
+// the mixer's status and the information line, and the stop button; a timer drives the run.
+#include "mixing_dialog.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "data/cp874.h"
+#include "data/number_text.h"
+#include "data/text_util.h"
+#include "data/value_helpers.h"
+#include "ui/dialog.h"
+#include "ui/fonts.h"
+#include "ui/text.h"
+
+namespace blend {
+namespace {
+
+const QColor kBackground(0, 84, 166);
+
+// A Dialog that will not close, by its close box or Escape, while the run goes on.
+class ControlDialog : public Dialog {
+ public:
+  ControlDialog(const QString& title, QWidget* parent, const MixRun& run)
+      : Dialog(title, parent), run_(run) {}
+
+  void reject() override {
+    if (run_.finished()) Dialog::reject();
+  }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    if (run_.finished())
+      Dialog::closeEvent(event);
+    else
+      event->ignore();
+  }
+
+ private:
+  const MixRun& run_;
+};
+
+QString weightText(double kilograms) {
+  return fromCp874(trim(formatFixed(kilograms, 10, 1)));
+}
+
+}  // namespace
+
+void showMixingDialog(Context& context, MixRun& run, QWidget* parent) {
+  const Settings& settings = context.settings;
+  ControlDialog dialog(fromUtf8("  ส่วนควบคุมการทำงาน : ") + fromCp874(settings.CHLINE), parent,
+                       run);
+  dialog.setFixedSize(900, 600);
+  QPalette palette = dialog.palette();
+  palette.setColor(QPalette::Window, kBackground);
+  dialog.setPalette(palette);
+  dialog.setAutoFillBackground(true);
+
+  const QFont screenFont = makeFont(settings.OFONT0);
+  FontSpec halved = settings.OFONT0;
+  halved.width /= 2;
+  halved.height /= 2;
+  const QFont smallFont = makeFont(halved);
+  const auto paint = [&](QLabel* label, const QColor& colour, const QFont& font) {
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("QLabel { color: %1; background-color: %2; }")
+                             .arg(colour.name(), kBackground.name()));
+  };
+
+  QLabel* picture = dialog.addPicture("picture", ".\\library\\mix.bmp", QRect(0, 0, 450, 300));
+  picture->setScaledContents(true);
+
+  const QColor columnColours[4] = {Qt::white, QColor(200, 200, 255), QColor(255, 100, 100),
+                                   QColor(100, 255, 100)};
+  const char* const columnNames[4] = {"material", "target", "weight", "status"};
+  QLabel* columns[8][4];
+  for (int n = 1; n <= 8; ++n) {
+    for (int row = 0; row < 4; ++row) {
+      QLabel* label = dialog.addLabel(QStringLiteral("%1%2").arg(columnNames[row]).arg(n),
+                                      QString(), QRect(10 + 54 * (n - 1), 70 + 10 * row, 54, 10),
+                                      Qt::AlignCenter);
+      paint(label, columnColours[row], smallFont);
+      columns[n - 1][row] = label;
+    }
+  }
+  QLabel* link = dialog.addLabel("link", QString(), QRect(20, 225, 70, 16));
+  paint(link, Qt::yellow, screenFont);
+  QLabel* mixer = dialog.addLabel("mixer", QString(), QRect(250, 225, 200, 10), Qt::AlignCenter);
+  paint(mixer, Qt::yellow, smallFont);
+  QLabel* info = dialog.addLabel("info", QString(), QRect(10, 284, 330, 16));
+  paint(info, Qt::white, screenFont);
+
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.setInterval(std::max(1, static_cast<int>(VAL(settings.CTIMER))));
+
+  dialog.addButton(
+      "stop", QStringLiteral("หยุด"), QRect(380, 40, 42, 16),
+      [&] {
+        run.stop();
+        timer.stop();
+        dialog.accept();
+      },
+      ButtonRole::Normal);
+
+  const auto refresh = [&] {
+    for (int n = 1; n <= 8; ++n) {
+      const HopperState& h = run.hopper(n);
+      columns[n - 1][0]->setText(fromCp874(h.CMAGG));
+      columns[n - 1][1]->setText(weightText(h.CMTARGET));
+      columns[n - 1][2]->setText(weightText(run.weight(n)));
+      columns[n - 1][3]->setText(fromUtf8(h.CMMESS));
+    }
+    link->setText(fromCp874(run.link()));
+    mixer->setText(fromUtf8(run.CMMIXER));
+    info->setText(fromUtf8(run.CMINFO));
+  };
+  // A tick blocks this thread for as long as its exchanges take: what changes within it is
+  // painted at once.
+  run.changed = [&] {
+    refresh();
+    dialog.repaint();
+  };
+  refresh();
+
+  QObject::connect(&timer, &QTimer::timeout, &dialog, [&] {
+    run.RCOMM();
+    refresh();
+    if (run.finished())
+      dialog.accept();
+    else
+      timer.start();
+  });
+  // TIMESTART as the dialog opens, before the first tick.
+  QTimer::singleShot(0, &dialog, [&] {
+    if (run.finished()) return;
+    if (run.TIMESTART())
+      timer.start();
+    else
+      dialog.accept();
+  });
+  dialog.exec();
+  timer.stop();
+  run.changed = nullptr;
+}
+
+void MIXPROC(Context& context, Workspace& tables, MixDevices& devices, QWidget* parent,
+             const std::function<bool()>& batchk) {
+  MixRun run(context, tables, devices);
+  if (!run.prepare(batchk)) return;
+  showMixingDialog(context, run, parent);
+  run.stop();
+  run.PROCBRK();
+}
+
+void MIXPROC(Context& context, Workspace& tables, QWidget* parent,
+             const std::function<bool()>& batchk) {
+  BusDevices devices(context);
+  MIXPROC(context, tables, devices, parent, batchk);
+}
+
+}  // namespace blend

@@ -1,0 +1,268 @@
+// Whole orders through the station's bus to plantsim, both running twenty times faster than
+// real time: every batch row against what the plant's mixer received, the outputs and the
+// violations the plant counts, and a run stopped mid-batch and run again.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "control/mixing_devices.h"
+#include "line_support.h"
+#include "mixing_fixture.h"
+
+namespace blend::test {
+namespace {
+
+constexpr double kSpeed = 20;
+
+struct PlantRecord {
+  std::vector<std::array<double, 8>> delivered;
+  std::vector<double> mixing;
+  std::vector<bool> bag;
+  std::vector<std::string> violations;
+  std::string end;
+};
+
+PlantRecord readRecord(const std::filesystem::path& path) {
+  PlantRecord r;
+  std::ifstream in(path);
+  std::string line;
+  const std::regex batch(R"(\{"batch":\d+,"delivered":\[([^\]]*)\],"mixing":([0-9.]+),"gate":[0-9.]+,"bag":(\w+)\})");
+  std::smatch m;
+  while (std::getline(in, line)) {
+    if (std::regex_match(line, m, batch)) {
+      std::array<double, 8> kg{};
+      std::stringstream list(m[1].str());
+      for (double& k : kg) {
+        std::string item;
+        std::getline(list, item, ',');
+        k = std::stod(item);
+      }
+      r.delivered.push_back(kg);
+      r.mixing.push_back(std::stod(m[2].str()));
+      r.bag.push_back(m[3].str() == "true");
+    } else if (line.starts_with("{\"violation\"")) {
+      r.violations.push_back(line);
+    } else if (line.starts_with("{\"end\"")) {
+      r.end = line;
+    }
+  }
+  return r;
+}
+
+class MixingOnPlant : public MixingFixture {
+ protected:
+  void SetUp() override {
+    settings.CCPORT = "1:9600,N,8,1";
+    settings.CIPORT = "14";
+    settings.CPPORT = "12";
+    settings.CDFIX = "10";
+    settings.CINDIC = "HP11";
+    settings.CQRCODE = "N";
+    settings.CREMOTE = "0";
+    FormulaRow f;
+    f.slow = {1, 1};
+    f.fast = {20, 20};
+    f.big = {60, 60};
+    f.feed = {0, 1};
+    f.time = 10;
+    f.discharge = 4;
+    setFormula(f);
+  }
+
+  void startPlant(std::vector<std::string> more = {}) {
+    std::vector<std::string> args{"--speed", "20", "--record", record.string(), "--swing", "0",
+                                  "--bag-delay", "3", "--log", (dir / "plant.log").string()};
+    args.insert(args.end(), more.begin(), more.end());
+    plant = std::make_unique<PlantSimProcess>(args);
+    setenv("BLENDCTL_COM1", plant->device.c_str(), 1);
+    clock.run(kSpeed);
+  }
+  void TearDown() override { unsetenv("BLENDCTL_COM1"); }
+
+  // A run as the dialog makes it, on the plant's time; stops after `seconds` of it.
+  void runFor(double seconds) {
+    BusDevices bus(ctx);
+    MixRun mix(ctx, tables, bus);
+    ASSERT_TRUE(mix.prepare([&] { return BATCHK(production, true); }));
+    ASSERT_TRUE(mix.TIMESTART());
+    const double start = clock.monotonicSeconds();
+    while (!mix.finished() && clock.monotonicSeconds() - start < seconds) {
+      mix.RCOMM();
+      clock.sleep(0.1);
+    }
+    outputsAtEnd = bus.bus().POUTPUT;
+    finished = mix.finished();
+    mix.PROCBRK();
+    EXPECT_EQ(bus.bus().POUTPUT, std::string(16, '0'));
+  }
+
+  std::filesystem::path record = dir / "plant-record.jsonl";
+  std::unique_ptr<PlantSimProcess> plant;
+  std::string outputsAtEnd;
+  bool finished = false;
+};
+
+TEST_F(MixingOnPlant, EveryBatchRowHoldsWhatThePlantReceivedWithoutAViolation) {
+  BatchTargets b;
+  b.target = {120, 80};
+  order({b, b, b});
+  startPlant();
+  runFor(600);
+  ASSERT_TRUE(finished);
+  plant->stop();
+
+  const PlantRecord r = readRecord(record);
+  ASSERT_EQ(r.delivered.size(), 3u);
+  for (std::uint32_t row = 1; row <= 3; ++row) {
+    SCOPED_TRACE(row);
+    auto fields = rowOf("BATCHING", row);
+    for (int bin = 1; bin <= 8; ++bin) {
+      const double actual = std::stod(fields["ACTUAL" + std::to_string(bin)]);
+      EXPECT_NEAR(actual, r.delivered[row - 1][bin - 1], 0.1 + 1e-6) << "bin " << bin;
+    }
+    EXPECT_EQ(fields["TARGET1"], "120.00");
+    EXPECT_GE(r.mixing[row - 1], 10 - 0.2) << "mixed for the formula's time";
+    EXPECT_TRUE(r.bag[row - 1]);
+  }
+  EXPECT_EQ(rowOf("DETAIL", 1)["STAT"], "2");
+  EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+  EXPECT_EQ(r.end, R"({"end":true,"batches":3,"violations":0})");
+}
+
+TEST_F(MixingOnPlant, ARunStoppedMidBatchResumesAfterTheLastRowHoldingAWeight) {
+  BatchTargets b;
+  b.target = {120, 80};
+  order({b, b, b});
+  startPlant();
+  runFor(45);  // well into the second batch
+  ASSERT_FALSE(finished);
+  const auto weighed = [&](std::uint32_t row) { return rowOf("BATCHING", row)["ACTUAL1"] != "0.00"; };
+  ASSERT_TRUE(weighed(1));
+  ASSERT_FALSE(weighed(3));
+  ASSERT_TRUE(openProductionTables(ctx, tables));
+  ASSERT_TRUE(tables.table("DETAIL")->seek(std::string(kIndent) + kIndent2));
+  runFor(600);
+  EXPECT_TRUE(finished);
+  plant->stop();
+  for (std::uint32_t row = 1; row <= 3; ++row) EXPECT_TRUE(weighed(row)) << row;
+  EXPECT_EQ(rowOf("DETAIL", 1)["STAT"], "2");
+  const PlantRecord r = readRecord(record);
+  EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(MixingOnPlant, ABagThatNeverComesHoldsTheGateShutUntilOneIsPutInPlace) {
+  BatchTargets b;
+  b.target = {60, 40};
+  order({b});
+  startPlant({"--first-bag", "-1"});
+  BusDevices bus(ctx);
+  MixRun mix(ctx, tables, bus);
+  ASSERT_TRUE(mix.prepare([&] { return BATCHK(production, true); }));
+  ASSERT_TRUE(mix.TIMESTART());
+  const auto runUntil = [&](double seconds) {
+    const double start = clock.monotonicSeconds();
+    while (!mix.finished() && clock.monotonicSeconds() - start < seconds) {
+      mix.RCOMM();
+      clock.sleep(0.1);
+    }
+  };
+  runUntil(120);
+  ASSERT_FALSE(mix.finished());
+  EXPECT_EQ(mix.MIXSTEP, 3);
+  EXPECT_EQ(bus.bus().POUTPUT.substr(12), "0001") << "waiting at the gate, the mixer stopped";
+  EXPECT_EQ(rowOf("BATCHING", 1)["ACTUAL2"], "39.30") << "every hopper recorded the batch";
+
+  plant->signal(SIGUSR1);  // a bag is put in place
+  runUntil(60);
+  EXPECT_TRUE(mix.finished());
+  mix.PROCBRK();
+  plant->stop();
+  const PlantRecord r = readRecord(record);
+  ASSERT_EQ(r.delivered.size(), 1u);
+  EXPECT_TRUE(r.bag[0]);
+  EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+}
+
+TEST_F(MixingOnPlant, ASilentIndicatorIsRetriedAndStopEndsWithEveryOutputOff) {
+  BatchTargets b;
+  b.target = {60, 40};
+  order({b, b});
+  startPlant({"--silent", "2"});
+  runFor(60);
+  ASSERT_FALSE(finished);
+  plant->stop();
+  EXPECT_EQ(rowOf("BATCHING", 1)["STAT"], "0") << "nothing recorded while bin 2 is silent";
+  const PlantRecord r = readRecord(record);
+  EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+  EXPECT_EQ(r.end, R"({"end":true,"batches":0,"violations":0})");
+}
+
+// A station killed mid-batch leaves the mixer running; a plant whose I/O box has a watchdog
+// switches it off by itself.
+TEST_F(MixingOnPlant, AStationKilledMidBatchLeavesThePlantSafeOnlyWithAWatchdog) {
+  for (const bool watchdog : {true, false}) {
+    SCOPED_TRACE(watchdog);
+    tables.closeAll();
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    makeInstallation(dir.path(), 57);
+    SetUp();
+    BatchTargets b;
+    b.target = {60, 40};
+    order({b, b});
+    startPlant(watchdog ? std::vector<std::string>{"--watchdog", "60"}
+                        : std::vector<std::string>{});
+    const pid_t station = fork();
+    ASSERT_GE(station, 0);
+    if (station == 0) {
+      // The station in a process of its own, with its own open tables.
+      Workspace own(errors);
+      own.setKeyCompiler(expressionKeys(own, errors));
+      if (!openProductionTables(ctx, own)) _exit(2);
+      own.table("DETAIL")->seek(std::string(kIndent) + kIndent2);
+      Production p{ctx, own};
+      BusDevices bus(ctx);
+      MixRun mix(ctx, own, bus);
+      if (!mix.prepare([&] { return BATCHK(p, true); }) || !mix.TIMESTART()) _exit(3);
+      for (;;) {
+        mix.RCOMM();
+        clock.sleep(0.1);
+      }
+    }
+    const auto log = dir / "plant.log";
+    for (int i = 0; i < 400 && fileText(log).find("outputs 0001 -> 0003") == std::string::npos;
+         ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    kill(station, SIGKILL);
+    int status = 0;
+    waitpid(station, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the station ended before it was killed";
+    std::this_thread::sleep_for(std::chrono::duration<double>(90 / kSpeed));  // the plant's 90 s
+    plant->stop();
+    const PlantRecord r = readRecord(record);
+    if (watchdog) {
+      EXPECT_NE(fileText(log).find("watchdog: no request for 60.0 s, outputs 0003 off"),
+                std::string::npos);
+      EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+    } else {
+      ASSERT_EQ(r.violations.size(), 1u);
+      EXPECT_NE(r.violations[0].find("outputs 0003 left on after the station's last frame"),
+                std::string::npos)
+          << r.violations[0];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace blend::test
