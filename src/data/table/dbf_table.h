@@ -229,6 +229,12 @@ class Table {
   std::string block_;
   std::uint32_t blockFirst_ = 0;
   std::uint32_t blockCount_ = 0;
+  // Moves the last block read has served, the read included; a block is read for a move of
+  // more than one record only while blocks serve at least kNearShare moves each (as a move of
+  // at most 1/kNearShare of a block apart would make them, over a walk in a steady direction).
+  static constexpr std::uint32_t kNearShare = 16;
+  std::uint32_t blockServed_ = kNearShare;
+  std::uint32_t nearRun_ = 0;  // near moves in a row that read their record alone
   HeadView head_;  // shared opens: the header as the file holds it now
   static constexpr std::uint32_t kLooksBeforeMapping = 16;
   std::uint32_t looks_ = 0;

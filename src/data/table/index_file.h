@@ -176,6 +176,7 @@ class IndexFile {
   static bool parseHeader(const char* slot, Header& h);
   bool readHeader();
   void fail(int genCode, int osCode, const std::string& description);
+  void trimCache();
 
   // `ahead`: a page missing from the cache is read together with up to |ahead| - 1 pages after
   // (ahead > 0) or before it, for a walk that will want them next.
