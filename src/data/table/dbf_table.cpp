@@ -842,6 +842,7 @@ bool Table::flush() {
   if (!index_ || !keyBefore_ || index_->failed()) {
     keyBefore_.reset();
     writeOut();
+    if (syncCommits_ && written && !syncWritten()) return false;
     return written;
   }
   std::string after = evalKey();
@@ -855,7 +856,22 @@ bool Table::flush() {
   posKey_ = std::move(after);
   posKeyValid_ = true;
   keyBefore_.reset();
+  if (syncCommits_ && written && !syncWritten()) return false;
   return written && indexed;
+}
+
+bool Table::syncCommitsByDefault() {
+  static const bool on = [] {
+    const char* v = std::getenv("BLENDCTL_SYNC_COMMITS");
+    return v && std::string_view(v) == "1";
+  }();
+  return on;
+}
+
+// Both files, once the change is written: what a commit returned from is on the disk.
+bool Table::syncWritten() {
+  if (!file_.sync()) return raiseWriteError();
+  return !index_ || index_->failed() || index_->sync();
 }
 
 bool Table::commit() { return flush(); }

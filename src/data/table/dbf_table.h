@@ -142,6 +142,12 @@ class Table {
   bool setField(std::string_view name, const Value& value);
   // Writes pending changes to the file, where every other station sees them.
   bool commit();
+  // With sync commits on, every write of pending changes (commit, unlock, a move) waits until
+  // the record and its index have reached the disk, so that a power cut cannot take back what
+  // was committed; off, they are handed to the operating system, which writes them out within
+  // seconds. Off unless the environment has BLENDCTL_SYNC_COMMITS=1.
+  void setSyncCommits(bool on) { syncCommits_ = on; }
+  bool syncCommits() const { return syncCommits_; }
   // How many changes (field assignments, deletion marks) this table has refused since it was
   // opened: a caller that assigns several fields compares the count before and after.
   std::uint32_t refusals() const { return refusals_; }
@@ -201,6 +207,7 @@ class Table {
   void toBlank();
   void moved();
   bool flush();
+  bool syncWritten();
   bool prepareWrite();
   std::string evalKey();
   std::string normalizedKey(std::string key) const;
@@ -253,6 +260,8 @@ class Table {
   std::uint32_t lockedRecno_ = 0;
   std::uint32_t refusals_ = 0;
   bool damaged_ = false;  // reported for this open
+  bool syncCommits_ = syncCommitsByDefault();
+  static bool syncCommitsByDefault();
 
   std::unique_ptr<IndexFile> index_;
   std::unique_ptr<KeyExpression> indexKey_;

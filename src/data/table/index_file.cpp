@@ -245,6 +245,13 @@ void IndexFile::trimCache() {
   if (cache_.size() > kCacheLimit) cache_.clear();
 }
 
+bool IndexFile::sync() {
+  if (failed_ || !file_.isOpen()) return false;
+  if (file_.sync()) return true;
+  fail(errc::kWrite, osCodeOf(file_.error()), "Write error");
+  return false;
+}
+
 void IndexFile::fail(int genCode, int osCode, const std::string& description) {
   if (failed_) return;
   failed_ = true;

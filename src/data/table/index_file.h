@@ -92,6 +92,8 @@ class IndexFile {
   // A damaged tree or a failing read or write was met (and reported); the index is of no further
   // use until it is rebuilt.
   bool failed() const { return failed_; }
+  // Waits until the changes written have reached the disk; a failure is reported.
+  bool sync();
   // The table found the index naming what the table does not hold (reported by the table): the
   // index is of no further use to this station.
   void setDamaged() { failed_ = true; }
