@@ -498,10 +498,13 @@ BENCHMARK(BM_SqliteCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 // ----- appends (last: they grow both tables)
 
 // Append lock, new record locked, fields assigned, commit, unlock; with the index kept.
+// 0: the commit hands the writes to the operating system; 1: sync commits (fdatasync of the
+// table and the index before the commit returns).
 void BM_Append(benchmark::State& state) {
   Data& d = data();
   Opened o(d, OpenMode::Shared, &d.index);
   Table& t = o.t;
+  t.setSyncCommits(state.range(0) == 1);
   static std::uint32_t n = 0;
   char number[16];
   for (auto _ : state) {
@@ -516,12 +519,14 @@ void BM_Append(benchmark::State& state) {
     t.unlockRecords();
   }
 }
-BENCHMARK(BM_Append)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_Append)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 // The same fields, both indexes kept, one transaction per row (our protocol's analogue).
+// 0: synchronous=OFF; 1: synchronous=FULL (the WAL synced at every commit, as sync commits).
 void BM_SqliteAppend(benchmark::State& state) {
   Data& d = data();
   Sqlite& s = d.sql();
+  s.exec(state.range(0) == 1 ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
   sqlite3_stmt* insert =
       s.prepare("INSERT INTO wdata(NUMBER, DATE, TIME, COMPANY, QTY) VALUES(?, ?, ?, ?, ?)");
   static std::uint32_t n = 0;
@@ -539,8 +544,9 @@ void BM_SqliteAppend(benchmark::State& state) {
     s.exec("COMMIT");
   }
   sqlite3_finalize(insert);
+  s.exec("PRAGMA synchronous=OFF");
 }
-BENCHMARK(BM_SqliteAppend)->Unit(benchmark::kMicrosecond)->Repetitions(3);
+BENCHMARK(BM_SqliteAppend)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 // ---------------------------------------------------------------------------------------------
 // The summary after the run
@@ -614,7 +620,9 @@ void printSummary(const SummaryReporter& r) {
             "BM_SqliteCreateIndex/1", 1);
   ratioLine(r, "key search, shared / SQLite WAL", "BM_Seek/0", "BM_SqliteSeek/0", 2);
   ratioLine(r, "key search, exclusive / SQLite EXCLUSIVE", "BM_Seek/1", "BM_SqliteSeek/1", 2);
-  ratioLine(r, "append, no fsync / SQLite WAL synchronous=OFF", "BM_Append", "BM_SqliteAppend", 1);
+  ratioLine(r, "append, no fsync / SQLite WAL synchronous=OFF", "BM_Append/0", "BM_SqliteAppend/0", 1);
+  ratioLine(r, "append, sync commits / SQLite WAL synchronous=FULL", "BM_Append/1",
+            "BM_SqliteAppend/1", 1);
   ratioLine(r, "blendtab dump / sqlite3 -csv", "BM_Dump", "BM_SqliteCsv", 2);
   const Measured* k0 = r.find("BM_KeyEval/0");
   const Measured* k1 = r.find("BM_KeyEval/1");
