@@ -1,17 +1,29 @@
-// The table engine on a work-document table of 1,000,000 records: building the index, a shared
-// open with the index in place, random key searches, full walks and appends under the write
-// protocol; side by side with the same rows in an indexed SQLite table (look-ups, appends) and
-// with a full read of the same .dbf by python3-dbfread. The tables are made once per run in a
-// scratch folder (BLEND_BENCH_DIR, default the system's temporary folder) and removed at the
-// end; the SQLite copy only when a SQLite benchmark runs. After Google Benchmark's own output
-// a short table of the ratios is printed.
+// The table engine on a work-document table of 1,000,000 records (BLEND_BENCH_RECORDS for a
+// short run), side by side in one run with the strongest native peers on the same rows:
+//  - full reads, every field decoded: shapelib's DBFRead*Attribute over the same .dbf, and a
+//    plain read() of the file into a buffer (what no reader can beat);
+//  - walks in index order, every field decoded, on an index that follows the record order
+//    (DTOS(DATE)+TIME+NUMBER) and on one that does not (COMPANY+NUMBER): SQLite's ORDER BY
+//    answered from its index on the same expression;
+//  - index builds: SQLite's CREATE INDEX on the same expression;
+//  - key searches, shared and exclusive: SQLite in WAL mode with a large cache, with normal and
+//    with exclusive locking;
+//  - appends under the write protocol, no fsync on either side: SQLite in WAL mode with
+//    synchronous=OFF, one transaction per row;
+//  - blendtab dump: the sqlite3 shell's -csv output of the whole table.
+// Every key of ours is the station's own compiled key (expressionKeys), as the station pays for
+// it. The files are made once per run in a scratch folder (BLEND_BENCH_DIR, default the system's
+// temporary folder) and removed at the end. After Google Benchmark's own output one table of
+// the ratios is printed, each against its goal.
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <fcntl.h>
+#include <shapefil.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,18 +38,28 @@
 #include "data/error.h"
 #include "data/table/dbf_field.h"
 #include "data/table/dbf_table.h"
+#include "data/table/expression_keys.h"
 #include "data/table/os_file.h"
+#include "data/table/workspace.h"
 
 namespace {
 
 using namespace blend;
 namespace fs = std::filesystem;
 
-constexpr std::uint32_t kRecords = 1'000'000;
-constexpr std::uint32_t kSmallRecords = 1'000;
 const char* const kKey = "DTOS(DATE)+TIME+NUMBER";
 const char* const kScatteredKey = "COMPANY+NUMBER";
-const char* const kPython = "/usr/bin/python3";  // the system one: it has python3-dbfread
+const char* const kSqlKey = "DATE||TIME||NUMBER";
+const char* const kSqlScatteredKey = "COMPANY||NUMBER";
+
+std::uint32_t recordCount() {
+  static const std::uint32_t n = [] {
+    const char* text = std::getenv("BLEND_BENCH_RECORDS");
+    const long v = text ? std::atol(text) : 0;
+    return v > 0 ? static_cast<std::uint32_t>(v) : 1'000'000u;
+  }();
+  return n;
+}
 
 class QuietErrors : public ErrorHandler {
  protected:
@@ -46,60 +68,6 @@ class QuietErrors : public ErrorHandler {
     return ErrorAnswer::giveUp();
   }
 };
-
-// Field names joined by "+", DTOS(x) read as the date's stored YYYYMMDD: enough for the keys
-// benchmarked here without the expression compiler.
-class JoinKey : public KeyExpression {
- public:
-  explicit JoinKey(std::vector<int> f) : fields_(std::move(f)) {}
-  std::string key(Table& t) override {
-    std::string k;
-    for (int f : fields_) k += t.rawField(f);
-    return k;
-  }
-
- private:
-  std::vector<int> fields_;
-};
-
-std::unique_ptr<KeyExpression> compileKey(std::string_view text, Table& t) {
-  std::vector<int> fields;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t plus = text.find('+', start);
-    if (plus == std::string_view::npos) plus = text.size();
-    std::string_view term = text.substr(start, plus - start);
-    if (term.substr(0, 5) == "DTOS(") term = term.substr(5, term.size() - 6);
-    const int f = t.fieldIndex(term);
-    if (f < 0) return nullptr;
-    fields.push_back(f);
-    start = plus + 1;
-  }
-  return std::make_unique<JoinKey>(std::move(fields));
-}
-
-// One of this process's read counters from /proc/self/io: "rchar:" the bytes asked of the
-// kernel through read calls (page cache or not), which tells whether an open walks the table;
-// "syscr:" the read calls, which tells what a walk costs per record.
-std::uint64_t ioCounter(const char* which) {
-  std::ifstream io("/proc/self/io");
-  std::string name;
-  std::uint64_t value = 0;
-  while (io >> name >> value)
-    if (name == which) return value;
-  return 0;
-}
-std::uint64_t bytesReadSoFar() { return ioCounter("rchar:"); }
-std::uint64_t readCallsSoFar() { return ioCounter("syscr:"); }
-
-// What reading /proc/self/io itself adds to the count between two readings.
-std::uint64_t bytesReadByProbe() {
-  static const std::uint64_t probe = [] {
-    const std::uint64_t a = bytesReadSoFar();
-    return bytesReadSoFar() - a;
-  }();
-  return probe;
-}
 
 struct Sqlite {
   sqlite3* db = nullptr;
@@ -111,28 +79,47 @@ struct Sqlite {
       std::abort();
     }
   }
-  sqlite3_stmt* prepare(const char* sql) {
+  sqlite3_stmt* prepare(const std::string& sql) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) {
-      std::fprintf(stderr, "sqlite: %s: %s\n", sql, sqlite3_errmsg(db));
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+      std::fprintf(stderr, "sqlite: %s: %s\n", sql.c_str(), sqlite3_errmsg(db));
       std::abort();
     }
     return st;
+  }
+  // Aborts unless the plan reads through the named index without sorting on the side: a scan
+  // or a temporary sort would make the comparison meaningless.
+  void requireIndex(const std::string& sql, const char* index) {
+    sqlite3_stmt* explain = prepare("EXPLAIN QUERY PLAN " + sql);
+    bool usesIndex = false, sorts = false;
+    while (sqlite3_step(explain) == SQLITE_ROW) {
+      const std::string detail = reinterpret_cast<const char*>(sqlite3_column_text(explain, 3));
+      if (detail.find(std::string("USING INDEX ") + index) != std::string::npos) usesIndex = true;
+      if (detail.find("TEMP B-TREE") != std::string::npos) sorts = true;
+    }
+    sqlite3_finalize(explain);
+    if (!usesIndex || sorts) {
+      std::fprintf(stderr, "sqlite: %s does not read through %s\n", sql.c_str(), index);
+      std::abort();
+    }
   }
 };
 
 // The look-up by key prefix, first match in key order, as our seek does; the expression is the
 // indexed one, so SQLite answers it from its index.
-const char* const kSqliteSeek =
-    "SELECT INDENT FROM wdata WHERE DATE||TIME||NUMBER >= ?1 AND DATE||TIME||NUMBER < ?2 "
-    "ORDER BY DATE||TIME||NUMBER LIMIT 1";
+const std::string kSqliteSeek = std::string("SELECT INDENT FROM wdata WHERE ") + kSqlKey +
+                                " >= ?1 AND " + kSqlKey + " < ?2 ORDER BY " + kSqlKey +
+                                " LIMIT 1";
 
 struct Data {
   fs::path dir;
-  fs::path table, index, scatteredIndex, smallTable, smallIndex, sqlitePath;
+  fs::path table, index, scatteredIndex, sqlitePath;
   std::vector<std::string> keys;  // a sample of existing keys for the searches
   QuietErrors errors;
+  Workspace workspace{errors};
+  KeyCompiler compiler = expressionKeys(workspace, errors);
   std::unique_ptr<Sqlite> sqlite;
+  bool sqliteMade = false;
 
   Data() {
     const char* where = std::getenv("BLEND_BENCH_DIR");
@@ -142,11 +129,11 @@ struct Data {
     table = dir / "WDATA.DBF";
     index = dir / "WDATA.NTX";
     scatteredIndex = dir / "COMPANY.NTX";
-    smallTable = dir / "WSMALL.DBF";
-    smallIndex = dir / "WSMALL.NTX";
     sqlitePath = dir / "wdata.sqlite";
-    keys = make(table, index, kRecords);
-    make(smallTable, smallIndex, kSmallRecords);
+    keys = make(table, index, recordCount());
+    Table t(errors, compiler);
+    if (!t.open(table, OpenMode::Exclusive) || !t.buildIndex(scatteredIndex, kScatteredKey))
+      std::abort();
   }
   ~Data() {
     sqlite.reset();
@@ -199,74 +186,76 @@ struct Data {
       put(9, Value("2"));
       put(10, Value("X"));
       out += record;
-      if (r % 997 == 0) sample.push_back(DTOS(first.plusDays(r / 200)) + time + number);
+      if (r % 997 == 0 || records < 997) sample.push_back(DTOS(first.plusDays(r / 200)) + time + number);
     }
     out += '\x1A';
     OsFile file;
     if (!file.create(path) || !file.writeAt(0, out.data(), out.size())) std::abort();
     std::shuffle(sample.begin(), sample.end(), rng);
-    Table t(errors, compileKey);
+    Table t(errors, compiler);
     if (!t.open(path, OpenMode::Exclusive) || !t.buildIndex(indexPath, kKey)) std::abort();
     return sample;
   }
 
-  // The same rows in SQLite, copied from the table as it stands (before any append), with an
-  // index on the same key text. Made on first use: only the SQLite benchmarks need it.
-  //
-  // synchronous=OFF: our commit hands the record to the operating system and does not force it
-  // to the disk, so SQLite does not sync either; rollback journal as shipped.
-  Sqlite& sql() {
+  // A connection to the same rows in SQLite: WAL, synchronous=OFF (our commit hands the record
+  // to the operating system and does not force it to the disk, so SQLite does not sync
+  // either), a 256 MiB page cache; `exclusive` takes locking_mode=EXCLUSIVE as well. The first
+  // call copies the rows from the table as it stands (before any append) and indexes both keys.
+  Sqlite& sql(bool exclusive = false) {
     if (sqlite) return *sqlite;
+    if (!sqliteMade) fs::remove(sqlitePath);
     sqlite = std::make_unique<Sqlite>();
-    fs::remove(sqlitePath);
     if (sqlite3_open(sqlitePath.c_str(), &sqlite->db) != SQLITE_OK) std::abort();
     Sqlite& s = *sqlite;
+    s.exec("PRAGMA journal_mode=WAL");
     s.exec("PRAGMA synchronous=OFF");
+    s.exec("PRAGMA cache_size=-262144");
+    if (exclusive) s.exec("PRAGMA locking_mode=EXCLUSIVE");
+    if (sqliteMade) return s;
+    sqliteMade = true;
     s.exec(
         "CREATE TABLE wdata(INDENT TEXT, NUMBER TEXT, DATE TEXT, TIME TEXT, COMPANY TEXT, "
         "NAME TEXT, QTY REAL, AMOUNT REAL, BATCHES INTEGER, STAT TEXT, LINK TEXT)");
     sqlite3_stmt* insert = s.prepare("INSERT INTO wdata VALUES(?,?,?,?,?,?,?,?,?,?,?)");
-    Table t(errors, compileKey);
+    Table t(errors, compiler);
     if (!t.open(table, OpenMode::Exclusive)) std::abort();
     const int n = static_cast<int>(t.fields().size());
-    std::vector<char> isNumber;
-    for (const Field& f : t.fields()) isNumber.push_back(f.type == 'N');
+    std::vector<char> type;
+    for (const Field& f : t.fields()) type.push_back(f.type == 'N' ? (f.decimals ? 'R' : 'I') : 'T');
     s.exec("BEGIN");
     std::uint32_t copied = 0;
-    for (t.goTop(); !t.eof(); t.skip()) {
+    for (t.goTop(); !t.eof() && copied < recordCount(); t.skip(), ++copied) {
       for (int f = 0; f < n; ++f) {
         std::string_view raw = t.rawField(f);
         while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
-        if (isNumber[static_cast<std::size_t>(f)]) {
-          sqlite3_bind_double(insert, f + 1, std::strtod(std::string(raw).c_str(), nullptr));
-        } else {
-          sqlite3_bind_text(insert, f + 1, raw.data(), static_cast<int>(raw.size()), SQLITE_TRANSIENT);
+        while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
+        switch (type[static_cast<std::size_t>(f)]) {
+          case 'R':
+            sqlite3_bind_double(insert, f + 1, std::strtod(std::string(raw).c_str(), nullptr));
+            break;
+          case 'I':
+            sqlite3_bind_int(insert, f + 1, std::atoi(std::string(raw).c_str()));
+            break;
+          default:
+            sqlite3_bind_text(insert, f + 1, raw.data(), static_cast<int>(raw.size()), SQLITE_TRANSIENT);
         }
       }
       if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
       sqlite3_reset(insert);
-      if (++copied > kRecords) break;  // appends made meanwhile are not part of the copy
     }
     sqlite3_finalize(insert);
     s.exec("COMMIT");
-    s.exec("CREATE INDEX wdata_key ON wdata(DATE||TIME||NUMBER)");
+    createSqlIndexes();
     s.exec("ANALYZE");
-    // A look-up that scanned the table would make the comparison meaningless.
-    std::string plan = std::string("EXPLAIN QUERY PLAN ") + kSqliteSeek;
-    sqlite3_stmt* explain = s.prepare(plan.c_str());
-    bool usesIndex = false;
-    while (sqlite3_step(explain) == SQLITE_ROW)
-      if (const std::string detail = reinterpret_cast<const char*>(sqlite3_column_text(explain, 3));
-          detail.find("SEARCH") != std::string::npos &&
-          detail.find("USING INDEX wdata_key") != std::string::npos)
-        usesIndex = true;
-    sqlite3_finalize(explain);
-    if (!usesIndex) {
-      std::fprintf(stderr, "sqlite: the key look-up does not use the index\n");
-      std::abort();
-    }
+    s.requireIndex(kSqliteSeek, "wdata_key");
     return s;
   }
+  void createSqlIndexes() {
+    sqlite->exec((std::string("CREATE INDEX IF NOT EXISTS wdata_key ON wdata(") + kSqlKey + ")").c_str());
+    sqlite->exec((std::string("CREATE INDEX IF NOT EXISTS wdata_company ON wdata(") +
+                  kSqlScatteredKey + ")").c_str());
+  }
+  void closeSql() { sqlite.reset(); }
 };
 
 Data& data() {
@@ -274,92 +263,179 @@ Data& data() {
   return d;
 }
 
+// A table of ours opened as the station opens it, with the station's key compiler.
+struct Opened {
+  Table t;
+  Opened(Data& d, OpenMode mode, const fs::path* index = nullptr) : t(d.errors, d.compiler) {
+    if (!t.open(d.table, mode) || (index && !t.attachIndex(*index))) std::abort();
+  }
+};
+
+// Every field of the current record turned into a value, as a reader hands it on.
+void decodeAll(Table& t, int fields) {
+  for (int f = 0; f < fields; ++f) benchmark::DoNotOptimize(t.field(f));
+}
+
+// ----- full reads
+
+// The physical floor: the file read into a buffer, 1 MiB at a time.
+void BM_RawRead(benchmark::State& state) {
+  Data& d = data();
+  std::vector<char> buffer(1 << 20);
+  for (auto _ : state) {
+    const int fd = ::open(d.table.c_str(), O_RDONLY);
+    std::size_t total = 0;
+    for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;)
+      total += static_cast<std::size_t>(got);
+    ::close(fd);
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * recordCount());
+}
+BENCHMARK(BM_RawRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// Shapelib's reader, every field read through the accessor of its type.
+void BM_ShapelibRead(benchmark::State& state) {
+  Data& d = data();
+  for (auto _ : state) {
+    DBFHandle h = DBFOpen(d.table.c_str(), "rb");
+    if (!h) {
+      state.SkipWithError("shapelib cannot open the table");
+      break;
+    }
+    const int n = DBFGetRecordCount(h), fields = DBFGetFieldCount(h);
+    std::vector<DBFFieldType> types;
+    for (int f = 0; f < fields; ++f) types.push_back(DBFGetFieldInfo(h, f, nullptr, nullptr, nullptr));
+    double sum = 0;
+    for (int r = 0; r < n; ++r)
+      for (int f = 0; f < fields; ++f) switch (types[static_cast<std::size_t>(f)]) {
+          case FTInteger: sum += DBFReadIntegerAttribute(h, r, f); break;
+          case FTDouble: sum += DBFReadDoubleAttribute(h, r, f); break;
+          default: benchmark::DoNotOptimize(DBFReadStringAttribute(h, r, f));
+        }
+    benchmark::DoNotOptimize(sum);
+    DBFClose(h);
+  }
+  state.SetItemsProcessed(state.iterations() * recordCount());
+}
+BENCHMARK(BM_ShapelibRead)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// Ours, shared, every field decoded: 0 record order, 1 the index in record order
+// (DTOS(DATE)+TIME+NUMBER), 2 the index in another order (COMPANY+NUMBER).
+void BM_ReadDecoded(benchmark::State& state) {
+  Data& d = data();
+  const fs::path* index = state.range(0) == 1 ? &d.index : state.range(0) == 2 ? &d.scatteredIndex : nullptr;
+  Opened o(d, OpenMode::Shared, index);
+  Table& t = o.t;
+  const int fields = static_cast<int>(t.fields().size());
+  for (auto _ : state) {
+    std::uint32_t n = 0;
+    for (t.goTop(); !t.eof(); t.skip(), ++n) decodeAll(t, fields);
+    if (n != t.recCount()) state.SkipWithError("walk missed records");
+  }
+  state.SetItemsProcessed(state.iterations() * recordCount());
+  state.SetLabel(state.range(0) == 0   ? "record order"
+                 : state.range(0) == 1 ? "index " + std::string(kKey)
+                                       : "index " + std::string(kScatteredKey));
+}
+BENCHMARK(BM_ReadDecoded)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// SQLite's indexed ORDER BY, every column read in its type: 1 the key in record order, 2 the
+// other.
+void BM_SqliteWalk(benchmark::State& state) {
+  Data& d = data();
+  Sqlite& s = d.sql();
+  const std::string sql = std::string("SELECT * FROM wdata ORDER BY ") +
+                          (state.range(0) == 1 ? kSqlKey : kSqlScatteredKey);
+  s.requireIndex(sql, state.range(0) == 1 ? "wdata_key" : "wdata_company");
+  sqlite3_stmt* walk = s.prepare(sql);
+  const int columns = sqlite3_column_count(walk);
+  for (auto _ : state) {
+    std::uint32_t n = 0;
+    double sum = 0;
+    while (sqlite3_step(walk) == SQLITE_ROW) {
+      ++n;
+      for (int c = 0; c < columns; ++c) switch (sqlite3_column_type(walk, c)) {
+          case SQLITE_INTEGER: sum += static_cast<double>(sqlite3_column_int64(walk, c)); break;
+          case SQLITE_FLOAT: sum += sqlite3_column_double(walk, c); break;
+          default: benchmark::DoNotOptimize(sqlite3_column_text(walk, c));
+        }
+    }
+    sqlite3_reset(walk);
+    benchmark::DoNotOptimize(sum);
+    if (n != recordCount()) state.SkipWithError("walk missed rows");
+  }
+  sqlite3_finalize(walk);
+  state.SetItemsProcessed(state.iterations() * recordCount());
+}
+BENCHMARK(BM_SqliteWalk)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// ----- index builds, with the station's compiled key: 0 DTOS(DATE)+TIME+NUMBER (keys come in
+// order), 1 COMPANY+NUMBER (sorted here)
 void BM_IndexBuild(benchmark::State& state) {
   Data& d = data();
-  Table t(d.errors, compileKey);
-  t.open(d.table, OpenMode::Exclusive);
+  Opened o(d, OpenMode::Exclusive);
   const char* key = state.range(0) ? kScatteredKey : kKey;
   const fs::path path = state.range(0) ? d.scatteredIndex : d.index;
   for (auto _ : state)
-    if (!t.buildIndex(path, key)) state.SkipWithError("build failed");
-  state.SetItemsProcessed(state.iterations() * kRecords);
-  state.SetLabel(state.range(0) ? "COMPANY+NUMBER (sorted here)" : "DTOS(DATE)+TIME+NUMBER (in table order)");
+    if (!o.t.buildIndex(path, key)) state.SkipWithError("build failed");
+  state.SetItemsProcessed(state.iterations() * recordCount());
+  state.SetLabel(key);
 }
-BENCHMARK(BM_IndexBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IndexBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-// What an index build cannot do without: the keys of every record, sorted. The keys are
-// computed once outside the timing; each iteration sorts a fresh copy (key + record number,
-// as the index orders them).
-void BM_SortKeys(benchmark::State& state) {
+void BM_SqliteCreateIndex(benchmark::State& state) {
   Data& d = data();
-  static std::vector<std::string> keys[2];
-  std::vector<std::string>& mine = keys[state.range(0)];
-  if (mine.empty()) {
-    Table t(d.errors, compileKey);
-    t.open(d.table, OpenMode::Exclusive);
-    const auto key = compileKey(state.range(0) ? kScatteredKey : kKey, t);
-    const std::uint32_t count = t.recCount();
-    mine.reserve(count);
-    for (std::uint32_t r = 1; r <= count; ++r) {
-      t.goTo(r);
-      std::string k = key->key(t);
-      for (int shift = 24; shift >= 0; shift -= 8) k += static_cast<char>((r >> shift) & 0xFF);
-      mine.push_back(std::move(k));
-    }
-  }
+  Sqlite& s = d.sql();
+  const std::string name = state.range(0) ? "wdata_company" : "wdata_key";
+  const std::string create = "CREATE INDEX " + name + " ON wdata(" +
+                             (state.range(0) ? kSqlScatteredKey : kSqlKey) + ")";
   for (auto _ : state) {
     state.PauseTiming();
-    std::vector<std::string> copy = mine;
+    s.exec(("DROP INDEX IF EXISTS " + name).c_str());
     state.ResumeTiming();
-    std::sort(copy.begin(), copy.end());
-    benchmark::DoNotOptimize(copy.data());
+    s.exec(create.c_str());
   }
-  state.SetLabel(state.range(0) ? "COMPANY+NUMBER keys" : "DTOS(DATE)+TIME+NUMBER keys");
+  state.SetItemsProcessed(state.iterations() * recordCount());
 }
-BENCHMARK(BM_SortKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SqliteCreateIndex)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-// On the small and the large table: the time should not follow the table's size, and the bytes
-// read (header, count, first index page and record) should not either.
-void BM_OpenSharedWithIndex(benchmark::State& state) {
+// What a compiled key costs per record, on its own.
+void BM_KeyEval(benchmark::State& state) {
   Data& d = data();
-  const bool small = state.range(0) == kSmallRecords;
-  const fs::path& table = small ? d.smallTable : d.table;
-  const fs::path& index = small ? d.smallIndex : d.index;
-  const auto openOnce = [&] {
-    Table t(d.errors, compileKey);
-    if (!t.open(table, OpenMode::Shared) || !t.attachIndex(index))
-      state.SkipWithError("open failed");
-    benchmark::DoNotOptimize(t.recNo());
-  };
-  const std::uint64_t probe = bytesReadByProbe();
-  const std::uint64_t before = bytesReadSoFar();
-  openOnce();
-  const std::uint64_t read = bytesReadSoFar() - before - probe;
-  for (auto _ : state) openOnce();
-  state.counters["bytes_read"] = static_cast<double>(read);
-  state.counters["table_bytes"] = static_cast<double>(fs::file_size(table) + fs::file_size(index));
+  Opened o(d, OpenMode::Exclusive);
+  const auto key = d.compiler(state.range(0) ? kScatteredKey : kKey, o.t);
+  // Moves within the records read in one block cost a few nanoseconds beside the key.
+  const std::uint32_t span = std::min<std::uint32_t>(o.t.recCount(), 200);
+  std::uint32_t r = 0;
+  for (auto _ : state) {
+    o.t.goTo(r++ % span + 1);
+    benchmark::DoNotOptimize(key->key(o.t));
+  }
+  state.SetLabel(state.range(0) ? kScatteredKey : kKey);
 }
-BENCHMARK(BM_OpenSharedWithIndex)->Arg(kSmallRecords)->Arg(kRecords)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyEval)->Arg(0)->Arg(1)->Repetitions(3);
 
+// ----- key searches: 0 shared, 1 exclusive
 void BM_Seek(benchmark::State& state) {
   Data& d = data();
-  Table t(d.errors, compileKey);
-  t.open(d.table, state.range(0) ? OpenMode::Exclusive : OpenMode::Shared);
-  t.attachIndex(d.index);
+  Opened o(d, state.range(0) ? OpenMode::Exclusive : OpenMode::Shared, &d.index);
   std::size_t i = 0;
   for (auto _ : state) {
-    if (!t.seek(d.keys[i++ % d.keys.size()])) state.SkipWithError("not found");
-    benchmark::DoNotOptimize(t.rawField(0));
+    if (!o.t.seek(d.keys[i++ % d.keys.size()])) state.SkipWithError("not found");
+    benchmark::DoNotOptimize(o.t.rawField(0));
   }
   state.SetLabel(state.range(0) ? "exclusive" : "shared");
 }
-BENCHMARK(BM_Seek)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Seek)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
-// The same keys as BM_Seek, as a prefix range on the indexed expression; the first field of the
-// row found is fetched as our search makes the record current.
+// The same keys as a prefix range on the indexed expression; the first field of the row found
+// is fetched as our search makes the record current. 0 normal locking, 1 exclusive.
 void BM_SqliteSeek(benchmark::State& state) {
   Data& d = data();
-  Sqlite& s = d.sql();
+  d.sql();
+  d.closeSql();  // a connection of its own, in the locking mode measured
+  Sqlite& s = d.sql(state.range(0) == 1);
   sqlite3_stmt* seek = s.prepare(kSqliteSeek);
   std::size_t i = 0;
   std::string upper;
@@ -374,122 +450,66 @@ void BM_SqliteSeek(benchmark::State& state) {
     sqlite3_reset(seek);
   }
   sqlite3_finalize(seek);
+  d.closeSql();
+  state.SetLabel(state.range(0) ? "locking_mode=EXCLUSIVE" : "normal locking");
 }
-BENCHMARK(BM_SqliteSeek)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteSeek)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
-void BM_WalkIndexOrder(benchmark::State& state) {
-  Data& d = data();
-  Table t(d.errors, compileKey);
-  t.open(d.table, state.range(0) ? OpenMode::Exclusive : OpenMode::Shared);
-  t.attachIndex(d.index);
-  const std::uint64_t calls = readCallsSoFar();
-  for (auto _ : state) {
-    std::uint32_t n = 0;
-    for (t.goTop(); !t.eof(); t.skip()) ++n;
-    if (n != t.recCount()) state.SkipWithError("walk missed records");
-  }
-  state.SetItemsProcessed(state.iterations() * kRecords);
-  state.counters["reads/rec"] = static_cast<double>(readCallsSoFar() - calls) /
-                                static_cast<double>(state.iterations() * kRecords);
-  state.SetLabel(state.range(0) ? "exclusive" : "shared");
-}
-BENCHMARK(BM_WalkIndexOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+// ----- the CSV export, each tool's output thrown away
 
-// Shared, every field of every record turned into a value: the work dbfread does per record.
-void BM_WalkIndexOrderFields(benchmark::State& state) {
-  Data& d = data();
-  Table t(d.errors, compileKey);
-  t.open(d.table, OpenMode::Shared);
-  t.attachIndex(d.index);
-  const int fields = static_cast<int>(t.fields().size());
-  for (auto _ : state) {
-    std::uint32_t n = 0;
-    for (t.goTop(); !t.eof(); t.skip(), ++n)
-      for (int f = 0; f < fields; ++f) benchmark::DoNotOptimize(t.field(f));
-    if (n != t.recCount()) state.SkipWithError("walk missed records");
-  }
-  state.SetItemsProcessed(state.iterations() * kRecords);
-  state.SetLabel("shared, all fields decoded");
-}
-BENCHMARK(BM_WalkIndexOrderFields)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-void BM_WalkRecordOrder(benchmark::State& state) {
-  Data& d = data();
-  Table t(d.errors, compileKey);
-  t.open(d.table, OpenMode::Shared);
-  const std::uint64_t calls = readCallsSoFar();
-  for (auto _ : state) {
-    std::uint32_t n = 0;
-    for (t.goTop(); !t.eof(); t.skip()) ++n;
-    if (n != t.recCount()) state.SkipWithError("walk missed records");
-  }
-  state.SetItemsProcessed(state.iterations() * kRecords);
-  state.counters["reads/rec"] = static_cast<double>(readCallsSoFar() - calls) /
-                                static_cast<double>(state.iterations() * kRecords);
-  state.SetLabel("shared");
-}
-BENCHMARK(BM_WalkRecordOrder)->Unit(benchmark::kMillisecond)->Iterations(2);
-
-// Runs a command, returns its wall time in seconds and its first line of output; nothing when
-// it failed.
-std::optional<std::pair<double, std::string>> timeCommand(const std::string& command) {
+std::optional<double> timeCommand(const std::string& command) {
   const auto start = std::chrono::steady_clock::now();
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return std::nullopt;
-  std::string out;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  const int status = ::pclose(pipe);
-  const double seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int status = std::system(command.c_str());
   if (status != 0) return std::nullopt;
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return std::make_pair(seconds, out);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// dbfread iterating every record of the same file (streaming, not loading it all), timed from
-// outside the interpreter, start-up included; the start-up alone is reported beside it.
-void BM_DbfreadFullRead(benchmark::State& state) {
+void BM_Dump(benchmark::State& state) {
   Data& d = data();
-  if (::access(kPython, X_OK) != 0 ||
-      !timeCommand(std::string(kPython) + " -c 'import dbfread' 2>/dev/null")) {
-    state.SkipWithError("no /usr/bin/python3 with dbfread (python3-dbfread)");
-    for (auto _ : state) {
-    }
-    return;
-  }
-  const auto startup = timeCommand(std::string(kPython) + " -c 'import dbfread'");
-  const std::string command = std::string(kPython) +
-                              " -c 'import sys, dbfread\n"
-                              "n = 0\n"
-                              "for r in dbfread.DBF(sys.argv[1], load=False): n += 1\n"
-                              "print(n)' '" +
-                              d.table.string() + "'";
+  const std::string command = std::string(BLENDTAB_PATH) + " dump '" + d.table.string() + "' >/dev/null";
   for (auto _ : state) {
-    const auto run = timeCommand(command);
-    if (!run) {
-      state.SkipWithError("dbfread failed");
+    const auto seconds = timeCommand(command);
+    if (!seconds) {
+      state.SkipWithError("blendtab dump failed");
       break;
     }
-    if (run->second != std::to_string(kRecords)) state.SkipWithError("dbfread missed records");
-    state.SetIterationTime(run->first);
+    state.SetIterationTime(*seconds);
   }
-  state.SetItemsProcessed(state.iterations() * kRecords);
-  state.counters["startup_s"] = startup ? startup->first : 0;
 }
-BENCHMARK(BM_DbfreadFullRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Dump)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
-// Append: append lock, new record locked, fields assigned, commit, unlock; with the index kept.
-void BM_AppendWriteProtocol(benchmark::State& state) {
+void BM_SqliteCsv(benchmark::State& state) {
   Data& d = data();
-  Table t(d.errors, compileKey);
-  t.open(d.table, OpenMode::Shared);
-  t.attachIndex(d.index);
-  std::uint32_t n = 0;
+  d.sql();
+  d.closeSql();  // everything checkpointed into the file the shell reads
+  const std::string command =
+      "sqlite3 -csv -header '" + d.sqlitePath.string() + "' 'SELECT * FROM wdata' >/dev/null";
+  for (auto _ : state) {
+    const auto seconds = timeCommand(command);
+    if (!seconds) {
+      state.SkipWithError("no sqlite3 shell (package sqlite3)");
+      break;
+    }
+    state.SetIterationTime(*seconds);
+  }
+}
+BENCHMARK(BM_SqliteCsv)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+// ----- appends (last: they grow both tables)
+
+// Append lock, new record locked, fields assigned, commit, unlock; with the index kept.
+// 0: the commit hands the writes to the operating system; 1: sync commits (fdatasync of the
+// table and the index before the commit returns).
+void BM_Append(benchmark::State& state) {
+  Data& d = data();
+  Opened o(d, OpenMode::Shared, &d.index);
+  Table& t = o.t;
+  t.setSyncCommits(state.range(0) == 1);
+  static std::uint32_t n = 0;
   char number[16];
   for (auto _ : state) {
     if (!t.append() || t.lockRecord() != LockResult::Locked) state.SkipWithError("append failed");
-    std::snprintf(number, sizeof number, "%010u", 2'000'000 + n++);
+    std::snprintf(number, sizeof number, "%010u", 20'000'000 + n++);
     t.setField("NUMBER", Value(std::string(number)));
     t.setField("DATE", Value(Date::fromYmd(2030, 1, 1)));
     t.setField("TIME", Value("12:00:00"));
@@ -499,23 +519,21 @@ void BM_AppendWriteProtocol(benchmark::State& state) {
     t.unlockRecords();
   }
 }
-BENCHMARK(BM_AppendWriteProtocol)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Append)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
-// The same fields as BM_AppendWriteProtocol, the index kept. Rows per transaction: 1 is the
-// analogue of our protocol (the write lock taken, one row, committed); more shows what batching
-// buys. Time is per row.
+// The same fields, both indexes kept, one transaction per row (our protocol's analogue).
+// 0: synchronous=OFF; 1: synchronous=FULL (the WAL synced at every commit, as sync commits).
 void BM_SqliteAppend(benchmark::State& state) {
   Data& d = data();
   Sqlite& s = d.sql();
+  s.exec(state.range(0) == 1 ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
   sqlite3_stmt* insert =
       s.prepare("INSERT INTO wdata(NUMBER, DATE, TIME, COMPANY, QTY) VALUES(?, ?, ?, ?, ?)");
-  const auto batch = static_cast<std::uint32_t>(state.range(0));
-  static std::uint32_t n = 0;  // the numbers go on across the variants
-  std::uint32_t inBatch = 0;
+  static std::uint32_t n = 0;
   char number[16];
   for (auto _ : state) {
-    if (inBatch == 0) s.exec("BEGIN IMMEDIATE");
-    std::snprintf(number, sizeof number, "%010u", 3'000'000 + n++);
+    s.exec("BEGIN IMMEDIATE");
+    std::snprintf(number, sizeof number, "%010u", 30'000'000 + n++);
     sqlite3_bind_text(insert, 1, number, -1, SQLITE_STATIC);
     sqlite3_bind_text(insert, 2, "20300101", -1, SQLITE_STATIC);
     sqlite3_bind_text(insert, 3, "12:00:00", -1, SQLITE_STATIC);
@@ -523,23 +541,19 @@ void BM_SqliteAppend(benchmark::State& state) {
     sqlite3_bind_double(insert, 5, 123.45);
     if (sqlite3_step(insert) != SQLITE_DONE) state.SkipWithError("insert failed");
     sqlite3_reset(insert);
-    if (++inBatch == batch) {
-      s.exec("COMMIT");
-      inBatch = 0;
-    }
+    s.exec("COMMIT");
   }
-  if (inBatch) s.exec("COMMIT");
   sqlite3_finalize(insert);
-  state.SetLabel(batch == 1 ? "own transaction per row" : "batched, per row");
+  s.exec("PRAGMA synchronous=OFF");
 }
-BENCHMARK(BM_SqliteAppend)->Arg(1)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteAppend)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(3);
 
 // ---------------------------------------------------------------------------------------------
 // The summary after the run
 
 struct Measured {
-  double seconds = 0;  // wall time per iteration
-  benchmark::UserCounters counters;
+  double seconds = 0;  // wall time per iteration, the median of the repetitions
+  std::vector<double> runs;
 };
 
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -552,7 +566,11 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       if (run.error_occurred || run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
       std::string name = run.run_name.function_name;
       if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
-      results[name] = {run.real_accumulated_time / static_cast<double>(run.iterations), run.counters};
+      Measured& m = results[name];
+      m.runs.push_back(run.real_accumulated_time / static_cast<double>(run.iterations));
+      std::vector<double> sorted = m.runs;
+      std::sort(sorted.begin(), sorted.end());
+      m.seconds = sorted[sorted.size() / 2];
     }
   }
 
@@ -570,73 +588,47 @@ std::string timeText(double seconds) {
   return text;
 }
 
-// One line: theirs / ours (or the given quotient) against the goal; n/a when a side did not run.
+// One line: theirs / ours against the goal; n/a when a side did not run.
 void ratioLine(const SummaryReporter& r, const char* what, const std::string& ours,
                const std::string& theirs, double goal) {
   const Measured* a = r.find(ours);
   const Measured* b = r.find(theirs);
   if (!a || !b || a->seconds <= 0) {
-    std::printf("  %-46s %12s %12s %9s\n", what, a ? timeText(a->seconds).c_str() : "n/a",
+    std::printf("  %-52s %10s %10s %8s\n", what, a ? timeText(a->seconds).c_str() : "n/a",
                 b ? timeText(b->seconds).c_str() : "n/a", "n/a");
     return;
   }
   const double ratio = b->seconds / a->seconds;
   char goalText[32] = "";
   if (goal > 0) std::snprintf(goalText, sizeof goalText, ">= %g %s", goal, ratio >= goal ? "met" : "MISSED");
-  std::printf("  %-46s %12s %12s %8.2fx  %s\n", what, timeText(a->seconds).c_str(),
+  std::printf("  %-52s %10s %10s %7.2fx  %s\n", what, timeText(a->seconds).c_str(),
               timeText(b->seconds).c_str(), ratio, goalText);
 }
 
 void printSummary(const SummaryReporter& r) {
-  std::printf("\nSummary (wall time per operation; ratio = other / ours, above 1 = ours faster)\n");
-  std::printf("  %-46s %12s %12s %9s\n", "", "ours", "other", "ratio");
-  ratioLine(r, "key search, shared vs SQLite indexed look-up", "BM_Seek/0", "BM_SqliteSeek", 1);
-  ratioLine(r, "key search, exclusive vs SQLite", "BM_Seek/1", "BM_SqliteSeek", 0);
-  ratioLine(r, "append protocol vs SQLite row per transaction", "BM_AppendWriteProtocol",
-            "BM_SqliteAppend/1", 0);
-  ratioLine(r, "append protocol vs SQLite batched (per row)", "BM_AppendWriteProtocol",
-            "BM_SqliteAppend/1000", 0);
-  ratioLine(r, "index-order walk, shared vs dbfread full read", "BM_WalkIndexOrder/0",
-            "BM_DbfreadFullRead", 20);
-  ratioLine(r, "index-order walk, exclusive vs dbfread", "BM_WalkIndexOrder/1",
-            "BM_DbfreadFullRead", 20);
-  ratioLine(r, "same, every field decoded vs dbfread", "BM_WalkIndexOrderFields",
-            "BM_DbfreadFullRead", 0);
-  ratioLine(r, "record-order walk, shared vs dbfread", "BM_WalkRecordOrder", "BM_DbfreadFullRead", 0);
-  // Above 1 would mean the build costs less than sorting its keys; close to 1 is the goal.
-  ratioLine(r, "index build vs sorting its keys (table order)", "BM_IndexBuild/0", "BM_SortKeys/0", 0);
-  ratioLine(r, "index build vs sorting its keys (unsorted)", "BM_IndexBuild/1", "BM_SortKeys/1", 0);
-  if (const Measured* dbf = r.find("BM_DbfreadFullRead"))
-    if (const auto it = dbf->counters.find("startup_s"); it != dbf->counters.end())
-      std::printf("  (dbfread time includes %.0f ms of interpreter start-up and import)\n",
-                  it->second.value * 1e3);
-
-  const auto readsPerRecord = [&](const char* name) {
-    const Measured* m = r.find(name);
-    const auto it = m ? m->counters.find("reads/rec") : benchmark::UserCounters::const_iterator{};
-    return m && it != m->counters.end() ? it->second.value : -1.0;
-  };
-  if (const double shared = readsPerRecord("BM_WalkIndexOrder/0"); shared >= 0)
-    std::printf("  (read calls per record walked: index order shared %.2f, exclusive %.2f; "
-                "record order shared %.2f)\n",
-                shared, readsPerRecord("BM_WalkIndexOrder/1"), readsPerRecord("BM_WalkRecordOrder"));
-
-  const Measured* small = r.find("BM_OpenSharedWithIndex/" + std::to_string(kSmallRecords));
-  const Measured* large = r.find("BM_OpenSharedWithIndex/" + std::to_string(kRecords));
-  if (small && large) {
-    const auto count = [](const Measured* m, const char* name) {
-      const auto it = m->counters.find(name);
-      return it == m->counters.end() ? 0.0 : it->second.value;
-    };
-    std::printf("\nShared open with index (1k vs 1M records)\n");
-    std::printf("  %-12s %12s %14s %16s\n", "records", "open", "bytes read", "table+index bytes");
-    std::printf("  %-12u %12s %14.0f %16.0f\n", kSmallRecords, timeText(small->seconds).c_str(),
-                count(small, "bytes_read"), count(small, "table_bytes"));
-    std::printf("  %-12u %12s %14.0f %16.0f\n", kRecords, timeText(large->seconds).c_str(),
-                count(large, "bytes_read"), count(large, "table_bytes"));
-    std::printf("  open time 1M / 1k: %.2fx for %ux the records\n", large->seconds / small->seconds,
-                kRecords / kSmallRecords);
-  }
+  std::printf("\nSummary, %u records (median wall time per operation; ratio = other / ours, above 1 = ours faster)\n",
+              recordCount());
+  std::printf("  %-52s %10s %10s %8s\n", "", "ours", "other", "ratio");
+  ratioLine(r, "full read decoded, record order / shapelib", "BM_ReadDecoded/0", "BM_ShapelibRead", 3);
+  ratioLine(r, "full read decoded, record order / raw read()", "BM_ReadDecoded/0", "BM_RawRead", 0.25);
+  ratioLine(r, "same, DTOS(DATE)+TIME+NUMBER order / shapelib", "BM_ReadDecoded/1", "BM_ShapelibRead", 0);
+  ratioLine(r, "walk decoded, DTOS(DATE)+TIME+NUMBER / SQLite", "BM_ReadDecoded/1", "BM_SqliteWalk/1", 1);
+  ratioLine(r, "walk decoded, COMPANY+NUMBER / SQLite ORDER BY", "BM_ReadDecoded/2", "BM_SqliteWalk/2", 1);
+  ratioLine(r, "index build, DTOS(DATE)+TIME+NUMBER / CREATE INDEX", "BM_IndexBuild/0",
+            "BM_SqliteCreateIndex/0", 1);
+  ratioLine(r, "index build, COMPANY+NUMBER / CREATE INDEX", "BM_IndexBuild/1",
+            "BM_SqliteCreateIndex/1", 1);
+  ratioLine(r, "key search, shared / SQLite WAL", "BM_Seek/0", "BM_SqliteSeek/0", 2);
+  ratioLine(r, "key search, exclusive / SQLite EXCLUSIVE", "BM_Seek/1", "BM_SqliteSeek/1", 2);
+  ratioLine(r, "append, no fsync / SQLite WAL synchronous=OFF", "BM_Append/0", "BM_SqliteAppend/0", 1);
+  ratioLine(r, "append, sync commits / SQLite WAL synchronous=FULL", "BM_Append/1",
+            "BM_SqliteAppend/1", 1);
+  ratioLine(r, "blendtab dump / sqlite3 -csv", "BM_Dump", "BM_SqliteCsv", 2);
+  const Measured* k0 = r.find("BM_KeyEval/0");
+  const Measured* k1 = r.find("BM_KeyEval/1");
+  if (k0 && k1)
+    std::printf("  (a compiled key per record: %s for DTOS(DATE)+TIME+NUMBER, %s for COMPANY+NUMBER)\n",
+                timeText(k0->seconds).c_str(), timeText(k1->seconds).c_str());
 }
 
 }  // namespace

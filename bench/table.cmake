@@ -1,6 +1,11 @@
-# The table engine on a 1,000,000-record work-document table: index build, shared open, key
-# searches, walks and appends under the write protocol; side by side with SQLite (libsqlite3-dev)
-# and python3-dbfread (run as /usr/bin/python3 when present), with a summary of the ratios.
+# The table engine on a work-document table of 1,000,000 records (BLEND_BENCH_RECORDS for a
+# smaller run), side by side with its native peers in the same run: shapelib's dBase reader
+# (libshp-dev), SQLite in WAL mode (libsqlite3-dev), the sqlite3 shell's CSV output (sqlite3)
+# and a plain read() of the same file; a summary table of the ratios closes the run.
 find_package(SQLite3 REQUIRED)
+find_library(SHAPELIB shp REQUIRED)
 add_executable(bench_table ${CMAKE_CURRENT_LIST_DIR}/bench_table.cpp)
-target_link_libraries(bench_table PRIVATE blend_data benchmark::benchmark SQLite::SQLite3)
+target_link_libraries(bench_table PRIVATE blend_data benchmark::benchmark SQLite::SQLite3 ${SHAPELIB})
+# blendtab dump is measured as the operator runs it.
+target_compile_definitions(bench_table PRIVATE BLENDTAB_PATH="$<TARGET_FILE:blendtab>")
+add_dependencies(bench_table blendtab)

@@ -1,5 +1,6 @@
 #include "table_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -8,6 +9,7 @@
 #include "data/cp874.h"
 #include "data/layouts.h"
 #include "data/settings.h"
+#include "data/table/dbf_field.h"
 #include "data/table/dbf_table.h"
 #include "data/table/expression_keys.h"
 #include "data/table/table_check.h"
@@ -122,21 +124,122 @@ int installCommand(const CommandArgs& args) {
   return status;
 }
 
+namespace {
+
+// One field of a record as dump writes it, appended to `out`: text without its trailing blanks
+// in UTF-8, a date as YYYY-MM-DD (empty when blank), a number as the field shows it. The bytes
+// the format stores in its usual forms (plain ASCII text, a date of eight digits, a number
+// written as the field's own width and decimals would write it) are copied as they are, which
+// is what the values would give; anything else goes through the values.
+class CsvFields {
+ public:
+  void append(std::string& out, const Field& field, std::string_view raw) {
+    switch (field.type) {
+      case 'C': {
+        while (!raw.empty() && raw.back() == ' ') raw.remove_suffix(1);
+        const bool ascii = std::all_of(raw.begin(), raw.end(),
+                                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        appendText(out, ascii ? std::string(raw) : cp874ToUtf8(raw));
+        return;
+      }
+      case 'D':
+        if (raw != lastDate_) {
+          lastDate_.assign(raw);
+          const Date d = STOD(raw);
+          lastDateText_.clear();
+          if (!d.empty()) {
+            const std::string s = DTOS(d);
+            lastDateText_ = s.substr(0, 4) + "-" + s.substr(4, 2) + "-" + s.substr(6, 2);
+          }
+        }
+        out += lastDateText_;
+        return;
+      case 'N':
+        if (const std::string_view plain = plainNumber(raw, field.decimals); !plain.empty()) {
+          out += plain;
+          return;
+        }
+        break;
+      default:
+        break;
+    }
+    out += csvValue(decodeField(field, raw));
+  }
+
+ private:
+  static void appendText(std::string& out, const std::string& utf8) {
+    if (utf8.find_first_of(",\"\r\n") == std::string::npos) {
+      out += utf8;
+      return;
+    }
+    out += csvField(utf8);
+  }
+
+  // The number's text without its leading blanks when it is exactly what the field's width and
+  // decimals make of its value: digits without a leading zero (but the one before the point),
+  // the field's decimals after a point (none without), a minus only before something not
+  // zero, at most 15 digits; empty otherwise.
+  static std::string_view plainNumber(std::string_view raw, int decimals) {
+    while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
+    std::size_t i = 0;
+    const bool negative = i < raw.size() && raw[i] == '-';
+    if (negative) ++i;
+    const std::size_t whole = i;
+    while (i < raw.size() && raw[i] >= '0' && raw[i] <= '9') ++i;
+    const std::size_t wholeDigits = i - whole;
+    if (wholeDigits == 0 || (wholeDigits > 1 && raw[whole] == '0')) return {};
+    bool nonZero = raw.substr(whole, wholeDigits).find_first_not_of('0') != std::string_view::npos;
+    if (decimals > 0) {
+      if (i >= raw.size() || raw[i] != '.') return {};
+      ++i;
+      const std::size_t fraction = i;
+      while (i < raw.size() && raw[i] >= '0' && raw[i] <= '9') ++i;
+      if (i - fraction != static_cast<std::size_t>(decimals)) return {};
+      if (raw.substr(fraction, i - fraction).find_first_not_of('0') != std::string_view::npos)
+        nonZero = true;
+    }
+    if (i != raw.size() || wholeDigits + static_cast<std::size_t>(std::max(decimals, 0)) > 15 ||
+        (negative && !nonZero))
+      return {};
+    return raw;
+  }
+
+  std::string lastDate_ = "?";
+  std::string lastDateText_;
+};
+
+}  // namespace
+
 int dumpCommand(const CommandArgs& args) {
   const TableFiles files = tableFiles(args.operands[0]);
   OpenedTable t;
   if (!t.open(files, OpenMode::Shared)) return fail("cannot open " + files.table.string());
-  std::string line = "DELETED";
-  for (const Field& f : t.table->fields()) line += "," + csvField(cp874ToUtf8(f.name));
-  std::printf("%s\n", line.c_str());
+  std::string out = "DELETED";
+  const std::vector<Field>& fields = t.table->fields();
+  for (const Field& f : fields) out += "," + csvField(cp874ToUtf8(f.name));
+  out += '\n';
+  CsvFields csv;
   const std::uint32_t count = t.table->recCount();
+  // Written a large piece at a time: the text of a million records is most of dump's work.
+  constexpr std::size_t kFlushAt = 1 << 20;
+  out.reserve(kFlushAt + 4096);
+  bool written = true;
   for (std::uint32_t r = 1; r <= count; ++r) {
     t.table->goTo(r);
-    line = t.table->deleted() ? "*" : "";
-    for (size_t i = 0; i < t.table->fields().size(); ++i)
-      line += "," + csvValue(t.table->field(static_cast<int>(i)));
-    std::printf("%s\n", line.c_str());
+    if (t.table->deleted()) out += '*';
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      out += ',';
+      csv.append(out, fields[i], t.table->rawField(static_cast<int>(i)));
+    }
+    out += '\n';
+    if (out.size() >= kFlushAt) {
+      written = written && std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+      out.clear();
+    }
   }
+  written = written && std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+  written = std::fflush(stdout) == 0 && written;
+  if (!written) return fail("the output could not be written");
   return t.errors.count > 0 ? 1 : 0;
 }
 

@@ -302,6 +302,8 @@ bool Table::readRecord(std::uint32_t recno, std::string& into) {
 
 bool Table::readBlock(std::uint32_t first, std::uint32_t n) {
   forgetBlock();
+  blockServed_ = 1;
+  nearRun_ = 0;
   const std::size_t rl = header_.recordLength;
   block_.resize(std::size_t{n} * rl);
   const auto got = file_.readAt(header_.headerLength + std::uint64_t{first - 1} * rl,
@@ -314,18 +316,29 @@ bool Table::readBlock(std::uint32_t first, std::uint32_t n) {
 
 // A record for a move; `step` is how far it lies from the record the move started on (0: the
 // same one, or the move started on the blank record). From the block when it holds the record.
-// Otherwise a move to a record near the last one reads a block onwards in the direction of
+// Otherwise a move to the next or previous record reads a block onwards in the direction of
 // travel, so that a walk in record order, or in an index order that follows the records, reads
-// the file a block at a time; a move to a far record reads the record alone.
+// the file a block at a time. A move a few records away does the same only while blocks have
+// been serving many moves each: in an index order unlike the record order (COMPANY+NUMBER over
+// documents numbered by date) the next record is often a few hundred records on, within the
+// block's reach, yet the walk comes back to that block only much later, so every such move
+// would copy a whole block for one record. Such moves, and moves to far records, read the
+// record alone.
 bool Table::fetchRecord(std::uint32_t recno, std::string& into, long step) {
   const std::size_t rl = header_.recordLength;
   if (recno >= blockFirst_ && recno - blockFirst_ < blockCount_) {
+    ++blockServed_;
     into.assign(block_, std::size_t{recno - blockFirst_} * rl, rl);
     return true;
   }
   const auto perBlock = static_cast<std::uint32_t>(std::max<std::size_t>(1, kBlockBytes / rl));
-  if (step != 0 && perBlock > 1 && static_cast<unsigned long>(std::labs(step)) < perBlock &&
-      recno <= count_) {
+  const unsigned long distance = static_cast<unsigned long>(std::labs(step));
+  const bool near = distance > 1 && distance <= perBlock / kNearShare;
+  // A run of near moves read one by one shows a steady walk after all.
+  nearRun_ = near ? nearRun_ + 1 : 0;
+  const bool ahead =
+      distance == 1 || (near && (blockServed_ >= kNearShare || nearRun_ >= kNearShare));
+  if (step != 0 && perBlock > 1 && ahead && recno <= count_) {
     const std::uint32_t first = step > 0 ? recno : (recno > perBlock ? recno - perBlock + 1 : 1);
     const std::uint32_t last = step > 0 ? std::min(count_, recno + perBlock - 1) : recno;
     if (readBlock(first, last - first + 1) && recno - blockFirst_ < blockCount_) {
@@ -829,6 +842,7 @@ bool Table::flush() {
   if (!index_ || !keyBefore_ || index_->failed()) {
     keyBefore_.reset();
     writeOut();
+    if (syncCommits_ && written && !syncWritten()) return false;
     return written;
   }
   std::string after = evalKey();
@@ -842,7 +856,22 @@ bool Table::flush() {
   posKey_ = std::move(after);
   posKeyValid_ = true;
   keyBefore_.reset();
+  if (syncCommits_ && written && !syncWritten()) return false;
   return written && indexed;
+}
+
+bool Table::syncCommitsByDefault() {
+  static const bool on = [] {
+    const char* v = std::getenv("BLENDCTL_SYNC_COMMITS");
+    return v && std::string_view(v) == "1";
+  }();
+  return on;
+}
+
+// Both files, once the change is written: what a commit returned from is on the disk.
+bool Table::syncWritten() {
+  if (!file_.sync()) return raiseWriteError();
+  return !index_ || index_->failed() || index_->sync();
 }
 
 bool Table::commit() { return flush(); }

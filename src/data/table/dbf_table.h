@@ -142,6 +142,12 @@ class Table {
   bool setField(std::string_view name, const Value& value);
   // Writes pending changes to the file, where every other station sees them.
   bool commit();
+  // With sync commits on, every write of pending changes (commit, unlock, a move) waits until
+  // the record and its index have reached the disk, so that a power cut cannot take back what
+  // was committed; off, they are handed to the operating system, which writes them out within
+  // seconds. Off unless the environment has BLENDCTL_SYNC_COMMITS=1.
+  void setSyncCommits(bool on) { syncCommits_ = on; }
+  bool syncCommits() const { return syncCommits_; }
   // How many changes (field assignments, deletion marks) this table has refused since it was
   // opened: a caller that assigns several fields compares the count before and after.
   std::uint32_t refusals() const { return refusals_; }
@@ -201,6 +207,7 @@ class Table {
   void toBlank();
   void moved();
   bool flush();
+  bool syncWritten();
   bool prepareWrite();
   std::string evalKey();
   std::string normalizedKey(std::string key) const;
@@ -229,6 +236,12 @@ class Table {
   std::string block_;
   std::uint32_t blockFirst_ = 0;
   std::uint32_t blockCount_ = 0;
+  // Moves the last block read has served, the read included; a block is read for a move of
+  // more than one record only while blocks serve at least kNearShare moves each (as a move of
+  // at most 1/kNearShare of a block apart would make them, over a walk in a steady direction).
+  static constexpr std::uint32_t kNearShare = 16;
+  std::uint32_t blockServed_ = kNearShare;
+  std::uint32_t nearRun_ = 0;  // near moves in a row that read their record alone
   HeadView head_;  // shared opens: the header as the file holds it now
   static constexpr std::uint32_t kLooksBeforeMapping = 16;
   std::uint32_t looks_ = 0;
@@ -247,6 +260,8 @@ class Table {
   std::uint32_t lockedRecno_ = 0;
   std::uint32_t refusals_ = 0;
   bool damaged_ = false;  // reported for this open
+  bool syncCommits_ = syncCommitsByDefault();
+  static bool syncCommitsByDefault();
 
   std::unique_ptr<IndexFile> index_;
   std::unique_ptr<KeyExpression> indexKey_;

@@ -41,7 +41,7 @@ constexpr std::size_t kPageHeader = 8;
 constexpr char kLeaf = 1;
 constexpr char kBranch = 2;
 
-// Pages kept in memory before the cache starts afresh.
+// Pages kept in memory; beyond, leaves are let go (IndexFile::trimCache).
 constexpr std::size_t kCacheLimit = 4096;
 // Pages read at once when a walk moves on to a leaf not in the cache: a built index has its
 // leaves in order, so one read under one lock serves the steps over several leaves.
@@ -72,19 +72,31 @@ void putBig32(char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<char>(v >> (8 * (3 - i)) & 0xFF);
 }
 
+// CRC-32 (the polynomial of zip and PNG) eight bytes a step: the header is checked on every
+// look at a changed index and written on every change, 2 KiB each time, and a byte at a time
+// that was a fair part of an append. Same values as the plain byte-wise table.
 std::uint32_t crc32(const char* data, std::size_t n) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
+  static const auto tables = [] {
+    std::array<std::array<std::uint32_t, 256>, 8> t{};
     for (std::uint32_t i = 0; i < 256; ++i) {
       std::uint32_t c = i;
       for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
+      t[0][i] = c;
     }
+    for (std::uint32_t i = 0; i < 256; ++i)
+      for (std::size_t k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     return t;
   }();
+  const auto* p = reinterpret_cast<const unsigned char*>(data);
   std::uint32_t c = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < n; ++i)
-    c = table[(c ^ static_cast<unsigned char>(data[i])) & 0xFF] ^ (c >> 8);
+  for (; n >= 8; n -= 8, p += 8) {
+    const std::uint32_t lo = c ^ (std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
+                                  std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+    c = tables[7][lo & 0xFF] ^ tables[6][lo >> 8 & 0xFF] ^ tables[5][lo >> 16 & 0xFF] ^
+        tables[4][lo >> 24] ^ tables[3][p[4]] ^ tables[2][p[5]] ^ tables[1][p[6]] ^
+        tables[0][p[7]];
+  }
+  for (; n > 0; --n, ++p) c = tables[0][(c ^ *p) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
@@ -191,10 +203,7 @@ bool IndexFile::readHeader() {
     const std::uint64_t other = get64(page0.data() + (1 - currentSlot_) * kSlotSize + 16);
     if (mine == header_.generation && other < mine &&
         std::memcmp(page0.data() + currentSlot_ * kSlotSize, kMagic, 8) == 0) {
-      if (cache_.size() > kCacheLimit) {
-        cache_.clear();
-        cachedPathValid_ = false;
-      }
+      trimCache();
       return true;
     }
   }
@@ -215,12 +224,32 @@ bool IndexFile::readHeader() {
   }
   header_ = std::move(slots[slot]);
   currentSlot_ = slot;
-  if (header_.generation != cacheGeneration_ || cache_.size() > kCacheLimit) {
+  if (header_.generation != cacheGeneration_) {
     cache_.clear();
     cacheGeneration_ = header_.generation;
     cachedPathValid_ = false;
   }
+  trimCache();
   return true;
+}
+
+// Over the limit, leaves go first until a quarter of the room is free again: the branches are
+// what every look-up passes through, and a long walk keeps the branches above the leaves it is
+// on. Emptying the whole cache made a walk over a large index read its branches again and
+// again.
+void IndexFile::trimCache() {
+  if (cache_.size() <= kCacheLimit) return;
+  cachedPathValid_ = false;
+  for (auto it = cache_.begin(); it != cache_.end() && cache_.size() > kCacheLimit / 4 * 3;)
+    it = it->second[0] == kLeaf ? cache_.erase(it) : std::next(it);
+  if (cache_.size() > kCacheLimit) cache_.clear();
+}
+
+bool IndexFile::sync() {
+  if (failed_ || !file_.isOpen()) return false;
+  if (file_.sync()) return true;
+  fail(errc::kWrite, osCodeOf(file_.error()), "Write error");
+  return false;
 }
 
 void IndexFile::fail(int genCode, int osCode, const std::string& description) {
@@ -424,10 +453,7 @@ class IndexFile::ReadScope {
     ok_ = !f.failed_ && f.file_.isOpen();
     if (!ok_) return;
     if (f.private_) {
-      if (f.cache_.size() > kCacheLimit) {
-        f.cache_.clear();
-        f.cachedPathValid_ = false;
-      }
+      f.trimCache();
       return;
     }
     locked_ = true;

@@ -92,6 +92,8 @@ class IndexFile {
   // A damaged tree or a failing read or write was met (and reported); the index is of no further
   // use until it is rebuilt.
   bool failed() const { return failed_; }
+  // Waits until the changes written have reached the disk; a failure is reported.
+  bool sync();
   // The table found the index naming what the table does not hold (reported by the table): the
   // index is of no further use to this station.
   void setDamaged() { failed_ = true; }
@@ -176,6 +178,7 @@ class IndexFile {
   static bool parseHeader(const char* slot, Header& h);
   bool readHeader();
   void fail(int genCode, int osCode, const std::string& description);
+  void trimCache();
 
   // `ahead`: a page missing from the cache is read together with up to |ahead| - 1 pages after
   // (ahead > 0) or before it, for a walk that will want them next.

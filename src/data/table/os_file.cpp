@@ -99,6 +99,15 @@ bool OsFile::writeAt(std::uint64_t offset, const void* data, std::size_t n) {
   return true;
 }
 
+bool OsFile::sync() {
+  while (::fdatasync(fd_) != 0) {
+    if (errno == EINTR) continue;
+    error_ = errno;
+    return false;
+  }
+  return true;
+}
+
 std::optional<std::uint64_t> OsFile::size() {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {

@@ -46,6 +46,8 @@ class OsFile {
   bool writeAt(std::uint64_t offset, const void* data, std::size_t n);
   std::optional<std::uint64_t> size();
   bool truncate(std::uint64_t length);
+  // Waits until what was written has reached the disk (fdatasync).
+  bool sync();
 
   enum class Lock { Shared, Exclusive };
   enum class LockResult { Granted, Held, Failed };

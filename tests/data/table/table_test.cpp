@@ -415,6 +415,56 @@ TEST_F(Stations, AppendTakesTheAppendLockAndLocksTheNewRecord) {
 // file are two stations (each its own open-file locks and its own view of the header). What the
 // walker sees is compared with a station opened after the commit, which holds nothing from
 // before it.
+// A walk in index order reads ahead in blocks when it follows the records and reads records
+// alone when the order jumps about; either way every step must land on the right bytes, forwards
+// and backwards, with sync commits on or off. Records of 131 bytes: a block holds about 500.
+TEST_F(TableFixture, WalksInOrdersNearAndFarFromTheRecordOrderReadTheRightRecords) {
+  for (const int groups : {1, 5, 300}) {
+    SCOPED_TRACE("groups " + std::to_string(groups));
+    const std::string name = "G" + std::to_string(groups) + ".DBF";
+    std::vector<Row> rows;
+    const int n = 2000;
+    for (int i = 1; i <= n; ++i) {
+      char code[16];
+      std::snprintf(code, sizeof code, "%03d-%05d", i % groups, i);
+      rows.push_back({std::string(code), std::to_string(i)});
+    }
+    makeTable(name, {{"CODE", 'C', 10, 0}, {"PAD", 'C', 120, 0}}, rows);
+    auto t = openTable(name);
+    const std::filesystem::path index = file("G" + std::to_string(groups) + ".NTX");
+    ASSERT_TRUE(t->buildIndex(index, "CODE"));
+    ASSERT_TRUE(t->attachIndex(index));
+    t->setSyncCommits(groups == 5);
+    std::vector<std::uint32_t> expected;
+    for (int g = 0; g < groups; ++g)
+      for (int i = 1; i <= n; ++i)
+        if (i % groups == g) expected.push_back(static_cast<std::uint32_t>(i));
+    std::vector<std::uint32_t> forwards, backwards;
+    for (t->goTop(); !t->eof(); t->skip()) {
+      ASSERT_EQ(trim(t->field("PAD").text()), std::to_string(t->recNo()));
+      forwards.push_back(t->recNo());
+    }
+    for (t->goBottom(); !t->bof(); t->skip(-1)) {
+      ASSERT_EQ(trim(t->field("PAD").text()), std::to_string(t->recNo()));
+      backwards.insert(backwards.begin(), t->recNo());
+    }
+    EXPECT_EQ(forwards, expected);
+    EXPECT_EQ(backwards, expected);
+    // A change committed by this station lands where the next walk finds it.
+    t->goTo(expected[expected.size() / 2]);
+    ASSERT_EQ(t->lockRecord(), LockResult::Locked);
+    ASSERT_TRUE(t->setField("PAD", Value("changed")));
+    ASSERT_TRUE(t->commit());
+    t->unlockRecords();
+    auto other = openTable(name);
+    ASSERT_TRUE(other->attachIndex(index));
+    std::uint32_t changed = 0;
+    for (other->goTop(); !other->eof(); other->skip())
+      if (trim(other->field("PAD").text()) == "changed") changed = other->recNo();
+    EXPECT_EQ(changed, expected[expected.size() / 2]);
+  }
+}
+
 TEST_F(TableFixture, AWalkSeesAnotherStationsCommitAtItsNextStep) {
   using Seen = std::tuple<std::uint32_t, std::string, double, bool, bool>;
   const auto seen = [](Table& t) {
