@@ -220,7 +220,7 @@ bool Store::replaceFormulas(const std::vector<Formula>& formulas) {
     q.prepare(QStringLiteral("INSERT INTO formulas (code, name, capacity, mix_time, discharge, %1, "
                              "%2, remarks, list_order) VALUES (?, ?, ?, ?, ?, %3)")
                   .arg(columns(8, "").replace('f', "agg"), columns(8, "").replace('f', "qty"),
-                       QStringLiteral("?, ").repeated(17) + QStringLiteral("?, ?")));
+                       QStringLiteral("?, ").repeated(16) + QStringLiteral("?, ?")));
     q.addBindValue(f.code);
     q.addBindValue(f.name);
     q.addBindValue(f.capacity);
