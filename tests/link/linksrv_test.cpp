@@ -337,6 +337,53 @@ TEST_F(LinksrvTest, TheSameUploadIntoPostgreSQL) {
   QSqlDatabase::removeDatabase("pg");
 }
 
+std::string chromium() {
+  for (const char* p : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
+    if (std::filesystem::exists(p)) return p;
+  return {};
+}
+
+TEST_F(LinksrvTest, TheOfficePageShowsTheUploadedBatchesInABrowser) {
+  const std::string browser = chromium();
+  if (browser.empty()) GTEST_SKIP() << "no chromium (Debian package chromium) to open the page";
+  work();
+  test::LinkServerProcess server(dir / "central.sqlite");
+  ASSERT_TRUE(server.started);
+  auto tcp = linkTo(server);
+  LinkRun r(ctx, tables, *tcp, kLinkAutomatic);
+  r.CINTERS = kLinkUpload;
+  r.step();
+  ASSERT_EQ(r.CTRDATA, "TRANSFER BATCH : A=4,R=0,C=0");
+
+  const QString url = QStringLiteral("http://%1:%2/").arg(server.address).arg(server.port);
+  const QString shot = QString::fromStdString((dir / "office.png").string());
+  QProcess p;
+  p.setProcessChannelMode(QProcess::SeparateChannels);
+  const QStringList common = {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                              "--user-data-dir=" + QString::fromStdString((dir / "chromium").string())};
+  p.start(QString::fromStdString(browser), common + QStringList{"--dump-dom", url});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const std::string dom = p.readAllStandardOutput().toStdString();
+  // Two lines of 601.2 + 598.4 kg each on 1 March, for the one known customer; per material
+  // the targets, actuals and their difference.
+  for (const char* expected :
+       {"ข้อมูลการผลิตจากโรงงาน", "<td>PLANT01</td>", "<td>01/03/2024</td><td class=\"n\">2399.2</td>",
+        "<td>สหกรณ์บ้านไร่</td><td class=\"n\">2399.2</td>",
+        "<td>UREA</td><td class=\"n\">1200.0</td><td class=\"n\">1202.4</td><td class=\"n\">2.4</td>",
+        "<td>DAP</td><td class=\"n\">1200.0</td><td class=\"n\">1196.8</td><td class=\"n\">-3.2</td>",
+        "<svg"})
+    EXPECT_NE(dom.find(expected), std::string::npos) << expected << "\n" << dom;
+  // The plant sent two documents, two lines and four batches.
+  EXPECT_NE(dom.find("<td class=\"n\">2</td><td class=\"n\">2</td><td class=\"n\">4</td>"),
+            std::string::npos);
+  // A picture, to look at the Thai by eye (BLENDCTL_OFFICE_SHOT keeps it).
+  const QString keep = qEnvironmentVariable("BLENDCTL_OFFICE_SHOT");
+  p.start(QString::fromStdString(browser),
+          common + QStringList{"--window-size=1000,1100", "--screenshot=" + (keep.isEmpty() ? shot : keep), url});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_TRUE(QFile::exists(keep.isEmpty() ? shot : keep));
+}
+
 TEST_F(LinksrvTest, DisabledLinkSaysSoOnlyWhenStartedByHand) {
   settings.CUSENET = "0";
   ui.expectMessage("InterNet Link Disable !", "  InterLink");

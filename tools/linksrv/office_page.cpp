@@ -96,9 +96,14 @@ QString officePage(Store& store) {
                             "fill='#9ab'/><rect x='90' y='%5' width='%6' height='12' fill='#2a6'/>")
                  .arg(y + 16).arg(esc(it.key())).arg(y + 4).arg(wt).arg(y + 17).arg(wa);
   }
+  // The legend under the bars.
+  chart += QStringLiteral("<rect x='90' y='%1' width='12' height='12' fill='#9ab'/><text x='106' "
+                          "y='%2'>เป้าหมาย</text><rect x='190' y='%1' width='12' height='12' "
+                          "fill='#2a6'/><text x='206' y='%2'>ผลจริง</text>")
+               .arg(y + 6).arg(y + 16);
   const QString svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='420' height='%1' "
                                      "font-size='12'>%2</svg>")
-                          .arg(std::max(y, 20)).arg(chart);
+                          .arg(y + 24).arg(chart);
   return QStringLiteral(
              "<!DOCTYPE html><html lang='th'><head><meta charset='utf-8'>"
              "<title>ข้อมูลการผลิตจากโรงงาน</title><style>body{font-family:sans-serif;margin:1em}"
