@@ -5,6 +5,8 @@
 
 #include "control/io_test.h"
 #include "data/rights.h"
+#include "link/link_dialog.h"
+#include "link/link_run.h"
 #include "master/browser.h"
 #include "production/production_screen.h"
 #include "settings/date_time.h"
@@ -72,6 +74,14 @@ void wireSettings(Commands& commands, Context& context, Workspace& tables, MainW
     commands.setHandler(fonts[n - 1], [&, n] { FONTSEL(context, n, {}, &window); });
 }
 
+// The network link: by hand from the menu and the toolbar, and by itself after the production
+// screen when the settings ask for it.
+void wireLink(Commands& commands, Context& context, Workspace& tables, MainWindow& window) {
+  commands.setHandler(Command::InterLink,
+                      [&] { INTERLINK(context, tables, kLinkManual, &window); });
+  commands.setAutoUpload([&] { INTERLINK(context, tables, kLinkAutomatic, &window); });
+}
+
 }  // namespace
 
 void wireCommands(Commands& commands, Context& context, Workspace& tables, MainWindow& window,
@@ -80,6 +90,7 @@ void wireCommands(Commands& commands, Context& context, Workspace& tables, MainW
   wireCodeTables(commands, context, tables, window);
   wireProduction(commands, context, tables, window);
   wireSettings(commands, context, tables, window);
+  wireLink(commands, context, tables, window);
 }
 
 }  // namespace blend
