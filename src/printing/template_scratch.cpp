@@ -22,10 +22,15 @@ bool heldByAnotherStation(const std::filesystem::path& path) {
 }  // namespace
 
 Table* openTemplateScratch(Context& ctx, Workspace& ws, int width) {
-  const std::string file = ctx.settings.CDRV4 + "P_" + trim(ctx.settings.CUSER);
+  return openLinesScratch(ctx, ws, ctx.settings.CDRV4 + "P_" + trim(ctx.settings.CUSER),
+                          kTemplateAlias, width, kTemplateScratchWait);
+}
+
+Table* openLinesScratch(Context& ctx, Workspace& ws, const std::string& file,
+                        std::string_view alias, int width, double waitSeconds) {
   const std::filesystem::path path = nativePath(file + ".DBF");
   const double start = ctx.clock.secondsSinceMidnight();
-  const auto left = [&] { return kTemplateScratchWait - elapsedSince(ctx.clock, start); };
+  const auto left = [&] { return waitSeconds - elapsedSince(ctx.clock, start); };
   for (;;) {
     // Made anew only once the other station has let go: making it cuts the file.
     while (heldByAnotherStation(path)) {
@@ -33,12 +38,12 @@ Table* openTemplateScratch(Context& ctx, Workspace& ws, int width) {
       ctx.clock.sleep(kRetryPause);
     }
     if (!Table::create(ws.errors(), path, templateLinesFields(width))) return nullptr;
-    if (left() <= 0 || !NET_USE(ctx, ws, file, true, left(), kTemplateAlias)) return nullptr;
+    if (left() <= 0 || !NET_USE(ctx, ws, file, true, left(), alias)) return nullptr;
     Table* table = ws.current();
     // Between our making and our opening it, a station of the same user may have made it anew
     // and filled it: its lines are not ours to print. It has let go, so the file is made again.
     if (table->recCount() == 0) return table;
-    ws.close(kTemplateAlias);
+    ws.close(alias);
   }
 }
 

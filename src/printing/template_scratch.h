@@ -20,4 +20,10 @@ inline constexpr double kTemplateScratchWait = 10;
 // not be made at all (the reason reported); the caller tells the operator.
 Table* openTemplateScratch(Context& ctx, Workspace& ws, int width);
 
+// The same for any scratch table of lines: `file` (CDRV4 and a name, no extension) made anew
+// with a "Code" field of `width` and opened alone under `alias`, waiting up to `waitSeconds`.
+// Reports keep their definition this way.
+Table* openLinesScratch(Context& ctx, Workspace& ws, const std::string& file,
+                        std::string_view alias, int width, double waitSeconds);
+
 }  // namespace blend

@@ -1,0 +1,92 @@
+#include "page_preview.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "page_output.h"
+#include "text.h"
+
+namespace blend {
+
+PagePreview::PagePreview(QPrinter& printer, const page::Document& document, QWidget* parent)
+    : QDialog(parent), printer_(printer), document_(document) {
+  setWindowTitle(fromCp874(document.title).trimmed());
+  setObjectName("pagePreview");
+  auto* layout = new QVBoxLayout(this);
+  auto* bar = new QToolBar(this);
+  view_ = new QPrintPreviewWidget(&printer_, this);
+  view_->setObjectName("pages");
+  connect(view_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) {
+    QPainter painter(p);
+    paintDocument(painter, *p, document_);
+  });
+  const auto add = [&](const char* name, const QString& text, auto slot) {
+    QAction* action = bar->addAction(text, this, slot);
+    action->setObjectName(name);
+    return action;
+  };
+  add("first", QStringLiteral("|< หน้าแรก"), [this] { view_->setCurrentPage(1); });
+  add("previous", QStringLiteral("< ก่อนหน้า"),
+      [this] { view_->setCurrentPage(view_->currentPage() - 1); });
+  pageLabel_ = new QLabel(this);
+  pageLabel_->setObjectName("pageNumber");
+  bar->addWidget(pageLabel_);
+  add("next", QStringLiteral("ถัดไป >"), [this] { view_->setCurrentPage(view_->currentPage() + 1); });
+  add("last", QStringLiteral("หน้าสุดท้าย >|"), [this] { view_->setCurrentPage(view_->pageCount()); });
+  bar->addSeparator();
+  add("zoomIn", QStringLiteral("ขยาย +"), [this] { view_->zoomIn(); });
+  add("zoomOut", QStringLiteral("ย่อ -"), [this] { view_->zoomOut(); });
+  add("fit", QStringLiteral("เต็มหน้า"), [this] { view_->fitInView(); });
+  bar->addSeparator();
+  QAction* print = add("print", QStringLiteral("พิมพ์"), [this] { printPages(); });
+  print->setEnabled(!QPrinterInfo::availablePrinterNames().isEmpty());
+  add("pdf", QStringLiteral("บันทึก PDF"), [this] {
+    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("บันทึกเป็นแฟ้ม PDF"),
+                                                      QString(), QStringLiteral("PDF (*.pdf)"));
+    if (!file.isEmpty()) savePdf(file);
+  });
+  add("close", QStringLiteral("ปิด"), [this] { accept(); });
+  layout->addWidget(bar);
+  layout->addWidget(view_, 1);
+  connect(view_, &QPrintPreviewWidget::previewChanged, this, [this] { showPageNumber(); });
+  view_->updatePreview();
+  view_->fitToWidth();
+  showPageNumber();
+  resize(900, 700);
+}
+
+int PagePreview::currentPage() const { return view_->currentPage(); }
+int PagePreview::pageCount() const { return view_->pageCount(); }
+
+void PagePreview::showPageNumber() {
+  pageLabel_->setText(QStringLiteral(" หน้า %1 / %2 ").arg(view_->currentPage()).arg(view_->pageCount()));
+}
+
+bool PagePreview::savePdf(const QString& file) {
+  if (writePdf(document_, file)) return true;
+  QMessageBox::warning(this, windowTitle(), QStringLiteral("บันทึกแฟ้ม %1 ไม่ได้").arg(file));
+  return false;
+}
+
+void PagePreview::printPages() {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(printer_.docName());
+  printer.setPageLayout(printer_.pageLayout());
+  if (printer_.outputFormat() == QPrinter::NativeFormat) printer.setPrinterName(printer_.printerName());
+  QPrintDialog choose(&printer, this);
+  if (choose.exec() != QDialog::Accepted) return;
+  QPainter painter;
+  if (!painter.begin(&printer)) return;
+  paintDocument(painter, printer, document_);
+}
+
+}  // namespace blend
