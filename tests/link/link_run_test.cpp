@@ -1,6 +1,7 @@
 // A link run step by step against a scripted server, on real tables: the check, the formula
 // download with its merge rules, the three upload passes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "link/formula_download.h"
 #include "link/link_protocol.h"
@@ -295,6 +296,33 @@ TEST_F(UploadTest, ARowSavedByAnotherStationWhileItWasSentStaysPending) {
   EXPECT_EQ(sends, 2);  // sent again as it now is, then marked
   EXPECT_NE(link.bodies[1].find("|changed|"), std::string::npos);
   EXPECT_EQ(links("WDATA"), (std::vector<std::string>{"X", "X"}));
+}
+
+// Root writes any table; a station whose user may only read the work tables cannot mark what the
+// server took. It must stop there rather than send the same row again and again. The station
+// runs as nobody in a child process that opens the tables after it has become nobody.
+TEST_F(UploadTest, AsAnOrdinaryUserAMarkTheTableRefusesStopsTheUpload) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  GTEST_FLAG_SET(death_test_style, "fast");
+  pending();
+  ASSERT_TRUE(openProductionTables(ctx, tables));  // the indexes, which nobody could not write
+  tables.closeAll();
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms(0644));
+  const auto asNobody = [&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(2);
+    errors.expect("");  // the refused write, reported
+    int failed = 0;
+    // (A station that went on would send the row for ever; this server tires after five.)
+    const LinkRun r = uploadOnly([&](const std::string&) {
+      return std::string(link.bodies.size() > 5 ? "" : "APPEND");
+    });
+    if (r.CINTERS != kLinkClose) failed |= 4;
+    if (link.bodies.size() != 1) failed |= 8;
+    std::_Exit(failed);
+  };
+  EXPECT_EXIT(asNobody(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(links("WDATA"), (std::vector<std::string>{" ", "X"}));
 }
 
 }  // namespace

@@ -136,6 +136,10 @@ TEST_F(LinksrvTest, AFullRunDownloadsTheFormulasAndUploadsEveryPendingRowExactly
       for (const char* name : {"line1", "line2", "line3"})
         if (auto* l = w->findChild<QLabel*>(name)) lines += l->text() + "\n";
       if (seen.empty() || seen.back() != lines) seen.push_back(lines);
+      // A picture of the dialog at its end, to look at by eye (BLENDCTL_LINK_SHOT names it).
+      if (const QString shot = qEnvironmentVariable("BLENDCTL_LINK_SHOT");
+          !shot.isEmpty() && lines.contains("TRANSFER BATCH"))
+        w->grab().save(shot);
     }
   });
   watch.start(50);
