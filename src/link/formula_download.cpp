@@ -77,7 +77,13 @@ bool mergeFormula(LinkRun& run, const FormulaItem& f) {
     }
     t.setField("UPDATE", Value(run.CLASTFORM));
   };
-  if (formula.seek(storedCode(f.code))) return writeUpdate(ctx, run.tables, common);
+  // A formula the server lists is one the plant has: a local deletion mark would otherwise
+  // make the pack at the end remove it, while the stamp says the list is current.
+  if (formula.seek(storedCode(f.code)))
+    return writeUpdate(ctx, run.tables, [&](Table& t) {
+      if (t.deleted()) t.recall();
+      common(t);
+    });
   const double big[] = {s.DBIG1, s.DBIG2, s.DBIG3, s.DBIG4, s.DBIG5, s.DBIG6, s.DBIG7, s.DBIG8};
   const double fast[] = {s.DFAST1, s.DFAST2, s.DFAST3, s.DFAST4,
                          s.DFAST5, s.DFAST6, s.DFAST7, s.DFAST8};

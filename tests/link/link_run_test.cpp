@@ -183,6 +183,7 @@ TEST_F(LinkRunTest, MergeKeepsLocalSetPointsAndGivesNewFormulasTheDefaults) {
                                      {"FAST1", Value(33.0)}, {"ADJUST1", Value(1.5)},
                                      {"LINK", Value("X")}});
   stampFormula("KEEP-LONG", "old-stamp", {{"NAME", Value("must stay")}});
+  add("FORMULA", {{"CODE", Value("Q5")}, {"NAME", Value("deleted here")}}, true);
   link.answer = [](const std::string& body) -> std::string {
     if (body.starts_with("command=check")) return kStamp;
     return item(1, 1, 1, 5, "KEEP", 10, "server") + "&" + item(1, 1, 2, 5, "Q3", 3) + "&" +
@@ -193,6 +194,7 @@ TEST_F(LinkRunTest, MergeKeepsLocalSetPointsAndGivesNewFormulasTheDefaults) {
   std::map<std::string, std::vector<double>> seen;
   each("FORMULA", [&](Table& t) {
     const auto n = [&](const char* f) { return t.field(f).number(); };
+    EXPECT_FALSE(t.deleted());
     seen[trim(t.rawField("CODE"))] = {n("TIME"), n("DISCHARGE"), n("FAST1"), n("BIG1"),
                                       n("SLOW2"), n("ADJUST1"), n("QTY1")};
     EXPECT_EQ(t.rawField("UPDATE"), kStamp);
@@ -208,7 +210,8 @@ TEST_F(LinkRunTest, MergeKeepsLocalSetPointsAndGivesNewFormulasTheDefaults) {
   // time, discharge, FAST1, BIG1, SLOW2, ADJUST1, QTY1
   EXPECT_EQ(seen["KEEP"], (V{99, 7, 33, 0, 0, 1.5, 10}));
   EXPECT_EQ(seen["Q3"], (V{45, 15, 0, 2, 1, 0, 3}));
-  EXPECT_EQ(seen["Q5"], (V{45, 15, 0, 2, 1, 0, 5}));
+  // Q5 was marked deleted here; the server lists it, so it is recalled with its local values.
+  EXPECT_EQ(seen["Q5"], (V{0, 0, 0, 0, 0, 0, 5}));
   EXPECT_EQ(seen["Q6"], (V{45, 15, 5, 2, 1, 0, 6}));
   // "KEEP" from the server did not land on the local "KEEP-LONG", nor the reverse.
   EXPECT_EQ(seen.size(), 4u + 0u + 1u);

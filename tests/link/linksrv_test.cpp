@@ -232,6 +232,43 @@ TEST_F(LinksrvTest, RepliesInPiecesAreFoundAcrossReadsAndRefusalsStopTheUpload) 
   }
 }
 
+TEST_F(LinksrvTest, FormulaPagesFromTheStoreAndABrokenPageDeletesNothing) {
+  {
+    std::ofstream f(dir / "formulas.txt");
+    for (int i = 1; i <= 85; ++i)
+      f << "S" << i << "|สูตร " << i << "|1000|60|20|UREA|DAP|||||||" << i << "|300|0|0|0|0|0|0|\n";
+  }
+  const auto db = dir / "central.sqlite";
+  ASSERT_TRUE(test::LinkServerProcess::setUp(
+      db, {"--formulas", QString::fromStdString((dir / "formulas.txt").string()), "--stamp",
+           QString::fromStdString(kStamp)}));
+  {
+    test::LinkServerProcess broken(db, {"--malformed", "skip"});
+    ASSERT_TRUE(broken.started);
+    auto tcp = linkTo(broken);
+    LinkRun r(ctx, tables, *tcp, kLinkManual);
+    r.runToClose();
+    EXPECT_EQ(r.CFMUPDATE, "FORMULA TRANSFER : Error!");
+    EXPECT_EQ(codes(), (std::vector<std::string>{"F1", "S1", "S2"}));
+  }
+  test::LinkServerProcess server(db, {"--split", "700"});
+  ASSERT_TRUE(server.started);
+  auto tcp = linkTo(server);
+  LinkRun r(ctx, tables, *tcp, kLinkManual);
+  r.step();
+  r.step();
+  EXPECT_EQ(r.CFMUPDATE, "FORMULA TRANSFER : 85/85");
+  EXPECT_EQ(r.CINTERS, kLinkUpload);
+  const auto have = codes();
+  ASSERT_EQ(have.size(), 85u);  // F1, which the server does not list, is gone
+  each("FORMULA", [&](Table& t) {
+    if (trim(t.rawField("CODE")) == "S85") {
+      EXPECT_EQ(cp874ToUtf8(trim(t.rawField("NAME"))), "สูตร 85");
+      EXPECT_EQ(t.field("QTY1").number(), 85);
+    }
+  });
+}
+
 TEST_F(LinksrvTest, ASilentServerOrAHostNameEndsTheRunWithLinkError) {
   const auto db = dir / "central.sqlite";
   test::LinkServerProcess silent(db, {"--silent", "--log",

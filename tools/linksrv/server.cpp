@@ -44,6 +44,8 @@ void Server::accept() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
     QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
     QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    // A client that never finishes its request (or never goes) does not hold a socket for ever.
+    QTimer::singleShot(30000, socket, [socket] { socket->abort(); });
   }
 }
 
