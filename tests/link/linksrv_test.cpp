@@ -29,6 +29,15 @@ namespace {
 
 const std::string kStamp = "2024120100000001";
 
+// Without root the station's port 80 is out of reach; the link logic over TCP is the same at
+// another port.
+std::unique_ptr<TcpLink> linkTo(const test::LinkServerProcess& server,
+                                std::chrono::milliseconds wait = std::chrono::milliseconds(5000)) {
+  auto link = std::make_unique<TcpLink>(server.address.toStdString(), "link.test", server.port);
+  link->setWait(wait);
+  return link;
+}
+
 class LinksrvTest : public test::LinkFixture {
  protected:
   LinksrvTest() {
@@ -58,6 +67,14 @@ class LinksrvTest : public test::LinkFixture {
                          {"DOC_DATE", Value(Date::fromYmd(2024, 3, 1))}, {"TARGET1", Value(300.0)},
                          {"ACTUAL1", Value(300.6)}, {"STAT", Value("2")}});
     }
+  }
+  // An upload step against the server; answers line 3 as it ended.
+  std::string uploadTo(const test::LinkServerProcess& server) {
+    auto tcp = linkTo(server);
+    LinkRun r(ctx, tables, *tcp, kLinkAutomatic);
+    r.CINTERS = kLinkUpload;
+    r.step();
+    return r.CTRDATA;
   }
   void serverAt(const test::LinkServerProcess& server) {
     settings.CIP = server.address.toStdString();
@@ -189,46 +206,26 @@ TEST_F(LinksrvTest, AFullRunDownloadsTheFormulasAndUploadsEveryPendingRowExactly
   EXPECT_EQ(again, linkRequest("link.test", "command=check&data=PLANT01"));
 }
 
-// Without root the station's port 80 is out of reach; the link logic over TCP is the same at
-// another port.
-std::unique_ptr<TcpLink> linkTo(const test::LinkServerProcess& server,
-                                std::chrono::milliseconds wait = std::chrono::milliseconds(5000)) {
-  auto link = std::make_unique<TcpLink>(server.address.toStdString(), "link.test", server.port);
-  link->setWait(wait);
-  return link;
-}
-
 TEST_F(LinksrvTest, RepliesInPiecesAreFoundAcrossReadsAndRefusalsStopTheUpload) {
   work();
   const auto db = dir / "central.sqlite";
   {
     test::LinkServerProcess split(db, {"--split", "3"});
     ASSERT_TRUE(split.started);
-    auto tcp = linkTo(split);
-    LinkRun r(ctx, tables, *tcp, kLinkAutomatic);
-    r.CINTERS = kLinkUpload;
-    r.step();
-    EXPECT_EQ(r.CTRDATA, "TRANSFER BATCH : A=4,R=0,C=0");
+    EXPECT_EQ(uploadTo(split), "TRANSFER BATCH : A=4,R=0,C=0");
   }
   for (const char* t : {"WDATA", "DETAIL", "BATCHING"}) add(t, {}, false);  // blank rows, pending
   {
     test::LinkServerProcess refusing(db, {"--answer", "OK"});
     ASSERT_TRUE(refusing.started);
-    auto tcp = linkTo(refusing);
-    LinkRun r(ctx, tables, *tcp, kLinkAutomatic);
-    r.CINTERS = kLinkUpload;
-    r.step();
+    uploadTo(refusing);
     EXPECT_EQ(links("WDATA"), (std::vector<std::string>{"X", "X", " "}));
     EXPECT_EQ(links("BATCHING").back(), " ");
   }
   {
     test::LinkServerProcess again(db);
     ASSERT_TRUE(again.started);
-    auto tcp = linkTo(again);
-    LinkRun r(ctx, tables, *tcp, kLinkAutomatic);
-    r.CINTERS = kLinkUpload;
-    r.step();
-    EXPECT_EQ(r.CTRDATA, "TRANSFER BATCH : A=1,R=0,C=0");
+    EXPECT_EQ(uploadTo(again), "TRANSFER BATCH : A=1,R=0,C=0");
   }
 }
 
@@ -359,11 +356,7 @@ TEST_F(LinksrvTest, TheSameUploadIntoPostgreSQL) {
   {
     test::LinkServerProcess server(where);
     ASSERT_TRUE(server.started);
-    auto tcp = linkTo(server);
-    LinkRun r(ctx, tables, *tcp, kLinkAutomatic);
-    r.CINTERS = kLinkUpload;
-    r.step();
-    EXPECT_EQ(r.CTRDATA, "TRANSFER BATCH : A=4,R=0,C=0");
+    EXPECT_EQ(uploadTo(server), "TRANSFER BATCH : A=4,R=0,C=0");
   }
   {
     QSqlDatabase sql = QSqlDatabase::addDatabase("QPSQL", "pg");
@@ -390,11 +383,7 @@ TEST_F(LinksrvTest, TheOfficePageShowsTheUploadedBatchesInABrowser) {
   work();
   test::LinkServerProcess server(dir / "central.sqlite");
   ASSERT_TRUE(server.started);
-  auto tcp = linkTo(server);
-  LinkRun r(ctx, tables, *tcp, kLinkAutomatic);
-  r.CINTERS = kLinkUpload;
-  r.step();
-  ASSERT_EQ(r.CTRDATA, "TRANSFER BATCH : A=4,R=0,C=0");
+  ASSERT_EQ(uploadTo(server), "TRANSFER BATCH : A=4,R=0,C=0");
 
   const QString url = QStringLiteral("http://%1:%2/").arg(server.address).arg(server.port);
   const QString shot = QString::fromStdString((dir / "office.png").string());
