@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QtTest/QTest>
 #include <QVariant>
 #include <fstream>
 #include <sys/types.h>
@@ -412,6 +413,25 @@ TEST_F(LinksrvTest, TheOfficePageShowsTheUploadedBatchesInABrowser) {
           common + QStringList{"--window-size=1000,1100", "--screenshot=" + (keep.isEmpty() ? shot : keep), url});
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_TRUE(QFile::exists(keep.isEmpty() ? shot : keep));
+}
+
+// The operator presses Escape on the status dialog while the check waits for its reply: the
+// run ends after that step, without the download or the upload.
+TEST_F(LinksrvTest, EscapeOnTheStatusDialogEndsTheRunAfterTheStep) {
+  work();
+  QString title;
+  link.answer = [&](const std::string&) {
+    QWidget* w = QApplication::activeModalWidget();
+    if (w) {
+      title = w->windowTitle();
+      QTest::keyClick(w, Qt::Key_Escape);
+    }
+    return kStamp;
+  };
+  INTERLINK(ctx, tables, kLinkManual, nullptr, &link);
+  EXPECT_EQ(title, " InterNET Linking");
+  EXPECT_EQ(link.bodies, (std::vector<std::string>{"command=check&data=PLANT01"}));
+  EXPECT_EQ(links("WDATA"), (std::vector<std::string>{" ", " "}));
 }
 
 TEST_F(LinksrvTest, DisabledLinkSaysSoOnlyWhenStartedByHand) {
