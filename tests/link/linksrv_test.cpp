@@ -415,6 +415,97 @@ TEST_F(LinksrvTest, TheOfficePageShowsTheUploadedBatchesInABrowser) {
   EXPECT_TRUE(QFile::exists(keep.isEmpty() ? shot : keep));
 }
 
+// The demo installation's work, all of it sent to a new central server: the office page shows
+// per day, per customer and per material what the order lines record, as a browser shows it.
+TEST_F(LinksrvTest, TheDemoWorkOnTheOfficePage) {
+  const std::string browser = chromium();
+  if (browser.empty()) GTEST_SKIP() << "no chromium (Debian package chromium) to open the page";
+  const auto site = dir / "demo";
+  QProcess install;
+  install.start(BLENDTAB_PATH, {"install", QString::fromStdString(site.string()), "--demo"});
+  ASSERT_TRUE(install.waitForFinished(60000) && install.exitCode() == 0);
+  settings.CDRV1 = (site / "DATA").string() + "/";
+  settings.CDRV2 = settings.CDRV1;  // the demo keeps its work tables beside its codes
+  settings.CSERIAL = "DEMO01";
+  // Everything pending, as for a server that has never heard of this plant.
+  for (const char* t : {"WDATA", "DETAIL", "BATCHING"}) {
+    Table table(errors);
+    ASSERT_TRUE(table.open(site / "DATA" / (std::string(t) + ".DBF"), OpenMode::Exclusive));
+    for (std::uint32_t r = 1; r <= table.recCount(); ++r) {
+      table.goTo(r);
+      table.setField("LINK", Value(" "));
+    }
+  }
+  // What the page must show, from the tables: the lines' actual weights as sent (one decimal).
+  std::map<std::string, std::string> companyName, customerOf;
+  std::map<std::string, double> perDay, perCustomer, target, actual;
+  const auto read = [&](const char* where, const char* table, const std::function<void(Table&)>& f) {
+    Table t(errors);
+    ASSERT_TRUE(t.open(site / where / (std::string(table) + ".DBF"), OpenMode::Shared));
+    for (std::uint32_t r = 1; r <= t.recCount(); ++r) {
+      t.goTo(r);
+      f(t);
+    }
+  };
+  const auto sent = [](double v) { return std::round(v * 10) / 10; };
+  read("DATA", "COMPANY", [&](Table& t) { companyName[std::string(t.rawField("CODE"))] = cp874ToUtf8(trim(t.rawField("NAME"))); });
+  read("DATA", "WDATA", [&](Table& t) {
+    customerOf[std::string(t.rawField("INDENT"))] = companyName[std::string(t.rawField("COMPANY"))];
+  });
+  int lines = 0, batches = 0, documents = static_cast<int>(customerOf.size());
+  read("DATA", "DETAIL", [&](Table& t) {
+    ++lines;
+    double sum = 0;
+    for (int i = 1; i <= 8; ++i) {
+      const std::string n = std::to_string(i);
+      const double a = sent(t.field("ACTUAL" + n).number());
+      sum += a;
+      const std::string material = trim(t.rawField("AGG" + n));
+      if (material.empty()) continue;
+      target[material] += sent(t.field("TARGET" + n).number());
+      actual[material] += a;
+    }
+    perDay[DTOS(t.field("DOC_DATE").date())] += sum;
+    perCustomer[customerOf[std::string(t.rawField("INDENT"))]] += sum;
+  });
+  read("DATA", "BATCHING", [&](Table&) { ++batches; });
+  ASSERT_GT(batches, 0);
+  ASSERT_FALSE(perDay.empty());
+  ASSERT_FALSE(target.empty());
+
+  test::LinkServerProcess server(dir / "central.sqlite");
+  ASSERT_TRUE(server.started);
+  EXPECT_TRUE(uploadTo(server).starts_with("TRANSFER BATCH : A="));
+  for (const char* t : {"WDATA", "DETAIL", "BATCHING"}) {
+    Table table(errors);
+    ASSERT_TRUE(table.open(site / "DATA" / (std::string(t) + ".DBF"), OpenMode::Shared));
+    for (std::uint32_t r = 1; r <= table.recCount(); ++r) {
+      table.goTo(r);
+      EXPECT_EQ(table.rawField("LINK"), "X") << t << " " << r;
+    }
+  }
+
+  QProcess p;
+  p.start(QString::fromStdString(browser),
+          {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+           "--user-data-dir=" + QString::fromStdString((dir / "chromium").string()), "--dump-dom",
+           QStringLiteral("http://%1:%2/").arg(server.address).arg(server.port)});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const std::string dom = p.readAllStandardOutput().toStdString();
+  const auto kg = [](double v) { return QString::number(v, 'f', 1).toStdString(); };
+  const auto cell = [](const std::string& text) { return "<td class=\"n\">" + text + "</td>"; };
+  std::vector<std::string> expected = {"<td>DEMO01</td>", cell(std::to_string(documents)) +
+                                       cell(std::to_string(lines)) + cell(std::to_string(batches))};
+  for (const auto& [day, kgs] : perDay)
+    expected.push_back("<td>" + day.substr(6, 2) + "/" + day.substr(4, 2) + "/" + day.substr(0, 4) +
+                       "</td>" + cell(kg(kgs)));
+  for (const auto& [customer, kgs] : perCustomer) expected.push_back("<td>" + customer + "</td>" + cell(kg(kgs)));
+  for (const auto& [material, t] : target)
+    expected.push_back("<td>" + material + "</td>" + cell(kg(t)) + cell(kg(actual[material])) +
+                       cell(kg(actual[material] - t)));
+  for (const std::string& e : expected) EXPECT_NE(dom.find(e), std::string::npos) << e << "\n" << dom;
+}
+
 // The operator presses Escape on the status dialog while the check waits for its reply: the
 // run ends after that step, without the download or the upload.
 TEST_F(LinksrvTest, EscapeOnTheStatusDialogEndsTheRunAfterTheStep) {
