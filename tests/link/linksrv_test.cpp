@@ -282,8 +282,14 @@ TEST_F(LinksrvTest, ASilentServerOrAHostNameEndsTheRunWithLinkError) {
   for (Case& c : cases) {
     std::filesystem::remove(dir / "requests");
     c.tcp->setWait(std::chrono::milliseconds(300));
+    // The window is serviced while the station waits: a timer of the window goes on ticking.
+    int ticks = 0;
+    QTimer window;
+    QObject::connect(&window, &QTimer::timeout, [&] { ++ticks; });
+    window.start(20);
     LinkRun r(ctx, tables, *c.tcp, kLinkManual);
     r.step();
+    EXPECT_GE(ticks, 20) << "three waits of 0.3 s";
     EXPECT_EQ(r.CFMCHECK, "UPDATE FORMULA : Link Error");
     EXPECT_EQ(r.CINTERS, kLinkClose);
     QFile log(QString::fromStdString((dir / "requests").string()));
