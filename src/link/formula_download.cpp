@@ -51,7 +51,9 @@ std::string formulaPageRequest(std::string_view serial, int page, std::string_vi
 
 namespace {
 
-std::string numbered(const char* stem, int n) { return stem + std::to_string(n); }
+std::string numbered(const char* stem, int n) {
+  return stem + std::to_string(n);
+}
 
 // The code as the table stores it, so that the search finds that code only: a search for the
 // code as received would also take "15-15" for a stored "15-15-15" and overwrite that formula.

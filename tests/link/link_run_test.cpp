@@ -26,7 +26,7 @@ std::string item(int page, int pages, int position, int total, const std::string
 
 // A server with `count` formulas F001...; answers the check with kStamp.
 std::function<std::string(const std::string&)> formulaServer(int count,
-                                                            const std::string& stamp = kStamp) {
+                                                             const std::string& stamp = kStamp) {
   const int list = 40;
   return [=](const std::string& body) -> std::string {
     if (body.starts_with("command=check")) return stamp;
@@ -44,7 +44,8 @@ std::function<std::string(const std::string&)> formulaServer(int count,
 
 class LinkRunTest : public test::LinkFixture {
  protected:
-  void stampFormula(const std::string& code, const std::string& stamp, const test::Fields& more = {}) {
+  void stampFormula(const std::string& code, const std::string& stamp,
+                    const test::Fields& more = {}) {
     test::Fields f = {{"CODE", Value(code)}, {"NAME", Value("local")}, {"UPDATE", Value(stamp)}};
     f.insert(f.end(), more.begin(), more.end());
     add("FORMULA", f);
@@ -149,7 +150,8 @@ TEST_F(LinkRunTest, ABrokenPageKeepsWhatWasWrittenAndDeletesNothing) {
   } cases[] = {
       // items numbered 1, 2, 4: the first two are merged
       {[](const std::string&) {
-         return item(1, 1, 1, 4, "N1") + "&" + item(1, 1, 2, 4, "N2") + "&" + item(1, 1, 4, 4, "N4") + "&";
+         return item(1, 1, 1, 4, "N1") + "&" + item(1, 1, 2, 4, "N2") + "&" +
+                item(1, 1, 4, 4, "N4") + "&";
        },
        {"F1", "N1", "N2", "OLD"}},
       // no final "&"
@@ -170,7 +172,8 @@ TEST_F(LinkRunTest, ABrokenPageKeepsWhatWasWrittenAndDeletesNothing) {
     std::sort(have.begin(), have.end());
     EXPECT_EQ(have, c.codes);
     EXPECT_EQ(r.CINTERS, kLinkClose);
-    for (const std::string& b : link.bodies) EXPECT_FALSE(b.starts_with("command=data")) << "no upload";
+    for (const std::string& b : link.bodies)
+      EXPECT_FALSE(b.starts_with("command=data")) << "no upload";
     link.bodies.clear();
   }
 }
@@ -179,9 +182,12 @@ TEST_F(LinkRunTest, MergeKeepsLocalSetPointsAndGivesNewFormulasTheDefaults) {
   settings.DFAST1 = 5;
   settings.DBIG1 = 2;
   settings.DSLOW2 = 1;
-  stampFormula("KEEP", "old-stamp", {{"TIME", Value(99.0)}, {"DISCHARGE", Value(7.0)},
-                                     {"FAST1", Value(33.0)}, {"ADJUST1", Value(1.5)},
-                                     {"LINK", Value("X")}});
+  stampFormula("KEEP", "old-stamp",
+               {{"TIME", Value(99.0)},
+                {"DISCHARGE", Value(7.0)},
+                {"FAST1", Value(33.0)},
+                {"ADJUST1", Value(1.5)},
+                {"LINK", Value("X")}});
   stampFormula("KEEP-LONG", "old-stamp", {{"NAME", Value("must stay")}});
   add("FORMULA", {{"CODE", Value("Q5")}, {"NAME", Value("deleted here")}}, true);
   link.answer = [](const std::string& body) -> std::string {
@@ -195,8 +201,8 @@ TEST_F(LinkRunTest, MergeKeepsLocalSetPointsAndGivesNewFormulasTheDefaults) {
   each("FORMULA", [&](Table& t) {
     const auto n = [&](const char* f) { return t.field(f).number(); };
     EXPECT_FALSE(t.deleted());
-    seen[trim(t.rawField("CODE"))] = {n("TIME"), n("DISCHARGE"), n("FAST1"), n("BIG1"),
-                                      n("SLOW2"), n("ADJUST1"), n("QTY1")};
+    seen[trim(t.rawField("CODE"))] = {n("TIME"),  n("DISCHARGE"), n("FAST1"), n("BIG1"),
+                                      n("SLOW2"), n("ADJUST1"),   n("QTY1")};
     EXPECT_EQ(t.rawField("UPDATE"), kStamp);
     if (trim(t.rawField("CODE")) == "KEEP") {
       EXPECT_EQ(trim(t.rawField("NAME")), "server");
@@ -223,10 +229,14 @@ class UploadTest : public LinkRunTest {
   // One document, with a line and two batches, pending; one header already sent.
   void pending() {
     const std::string d = "20240301080000D1        ", l = "20240301080000L1        ";
-    add("WDATA", {{"INDENT", Value(d)}, {"NUMBER", Value("0000000001")}, {"COMPANY", Value("C002")},
+    add("WDATA", {{"INDENT", Value(d)},
+                  {"NUMBER", Value("0000000001")},
+                  {"COMPANY", Value("C002")},
                   {"DATE", Value(Date::fromYmd(2024, 3, 1))}});
-    add("WDATA", {{"INDENT", Value("20240302080000D2        ")}, {"NUMBER", Value("0000000002")},
-                  {"DATE", Value(Date::fromYmd(2024, 3, 2))}, {"LINK", Value("X")}});
+    add("WDATA", {{"INDENT", Value("20240302080000D2        ")},
+                  {"NUMBER", Value("0000000002")},
+                  {"DATE", Value(Date::fromYmd(2024, 3, 2))},
+                  {"LINK", Value("X")}});
     add("DETAIL", {{"INDENT", Value(d)}, {"INDENT2", Value(l)}, {"FORMULA", Value("F1")}});
     add("BATCHING", {{"INDENT", Value(d)}, {"INDENT2", Value(l)}, {"ITEM", Value("0001")}});
     add("BATCHING", {{"INDENT", Value(d)}, {"INDENT2", Value(l)}, {"ITEM", Value("0002")}}, true);
@@ -248,16 +258,17 @@ TEST_F(UploadTest, EveryPendingRowGoesOnceAndIsMarkedWhenAcknowledged) {
   };
   LinkRun r = run(kLinkAutomatic);
   r.CINTERS = kLinkUpload;
-  r.refresh = [&](int line) { if (line == 3) lines.push_back(r.CTRDATA); };
+  r.refresh = [&](int line) {
+    if (line == 3) lines.push_back(r.CTRDATA);
+  };
   r.step();
   EXPECT_EQ(r.CINTERS, kLinkClose);
   EXPECT_EQ(links("WDATA"), (std::vector<std::string>{"X", "X"}));
   EXPECT_EQ(links("DETAIL"), (std::vector<std::string>{"X"}));
   EXPECT_EQ(links("BATCHING"), (std::vector<std::string>{"X", "X"}));  // the deleted one too
-  EXPECT_EQ(lines, (std::vector<std::string>{"TRANSFER DATA : A=1,R=0,C=0",
-                                             "TRANSFER DETAIL : A=1,R=0,C=0",
-                                             "TRANSFER BATCH : A=0,R=0,C=1",
-                                             "TRANSFER BATCH : A=0,R=0,C=2"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "TRANSFER DATA : A=1,R=0,C=0", "TRANSFER DETAIL : A=1,R=0,C=0",
+                       "TRANSFER BATCH : A=0,R=0,C=1", "TRANSFER BATCH : A=0,R=0,C=2"}));
   ASSERT_EQ(link.bodies.size(), 4u);
   EXPECT_NE(link.bodies[0].find("|Green Farm Co|"), std::string::npos);
   EXPECT_TRUE(link.bodies[3].find("0002|") != std::string::npos);
@@ -273,7 +284,8 @@ TEST_F(UploadTest, AnyOtherReplyStopsTheUploadAndLeavesTheRowPending) {
     link.bodies.clear();
     const LinkRun r = uploadOnly([&](const std::string&) { return std::string(reply); });
     EXPECT_EQ(r.CINTERS, kLinkClose);
-    EXPECT_EQ(link.bodies.size(), *reply ? 1u : 3u) << "the first header only, three attempts when silent";
+    EXPECT_EQ(link.bodies.size(), *reply ? 1u : 3u)
+        << "the first header only, three attempts when silent";
     EXPECT_EQ(links("WDATA"), (std::vector<std::string>{" ", "X"}));
     EXPECT_EQ(links("BATCHING"), (std::vector<std::string>{" ", " "}));
   }
@@ -317,9 +329,8 @@ TEST_F(UploadTest, AsAnOrdinaryUserAMarkTheTableRefusesStopsTheUpload) {
     errors.expect("");  // the refused write, reported
     int failed = 0;
     // (A station that went on would send the row for ever; this server tires after five.)
-    const LinkRun r = uploadOnly([&](const std::string&) {
-      return std::string(link.bodies.size() > 5 ? "" : "APPEND");
-    });
+    const LinkRun r = uploadOnly(
+        [&](const std::string&) { return std::string(link.bodies.size() > 5 ? "" : "APPEND"); });
     if (r.CINTERS != kLinkClose) failed |= 4;
     if (link.bodies.size() != 1) failed |= 8;
     std::_Exit(failed);

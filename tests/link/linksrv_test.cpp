@@ -3,17 +3,17 @@
 // make (split, silent, refusing) are handled as a station in the field meets them.
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTimer>
-#include <QtTest/QTest>
 #include <QVariant>
+#include <QtTest/QTest>
 #include <fstream>
-#include <sys/types.h>
-#include <unistd.h>
 
 #include <QProcess>
 
@@ -50,23 +50,43 @@ class LinksrvTest : public test::LinkFixture {
   void work() {
     const std::string d1 = "20240301080000D1        ", d2 = "20240302080000D2        ";
     const std::string l1 = "20240301080000L1        ", l2 = "20240301080000L2        ";
-    add("WDATA", {{"INDENT", Value(d1)}, {"NUMBER", Value("0000000001")},
-                  {"DATE", Value(Date::fromYmd(2024, 3, 1))}, {"TIME", Value("08:00:00")},
-                  {"COMPANY", Value("C001")}, {"REMARK1", Value("A&B|C")},
-                  {"REMARK2", Value(utf8ToCp874("ส่งด่วน"))}, {"STAFF", Value("OPER")}});
-    add("WDATA", {{"INDENT", Value(d2)}, {"NUMBER", Value("0000000002")},
-                  {"DATE", Value(Date::fromYmd(2024, 3, 2))}, {"COMPANY", Value("GONE")}});
+    add("WDATA", {{"INDENT", Value(d1)},
+                  {"NUMBER", Value("0000000001")},
+                  {"DATE", Value(Date::fromYmd(2024, 3, 1))},
+                  {"TIME", Value("08:00:00")},
+                  {"COMPANY", Value("C001")},
+                  {"REMARK1", Value("A&B|C")},
+                  {"REMARK2", Value(utf8ToCp874("ส่งด่วน"))},
+                  {"STAFF", Value("OPER")}});
+    add("WDATA", {{"INDENT", Value(d2)},
+                  {"NUMBER", Value("0000000002")},
+                  {"DATE", Value(Date::fromYmd(2024, 3, 2))},
+                  {"COMPANY", Value("GONE")}});
     for (const std::string& l : {l1, l2}) {
-      add("DETAIL", {{"INDENT", Value(d1)}, {"INDENT2", Value(l)},
-                     {"DOC_DATE", Value(Date::fromYmd(2024, 3, 1))}, {"FORMULA", Value("F1")},
-                     {"UNIT", Value("KG")}, {"QTY", Value(2000.0)}, {"QUANTITY", Value(2000.0)},
-                     {"PRICE", Value(1250.0)}, {"AGG1", Value("UREA")}, {"TARGET1", Value(600.0)},
-                     {"ACTUAL1", Value(601.2)}, {"AGG2", Value("DAP")}, {"TARGET2", Value(600.0)},
-                     {"ACTUAL2", Value(598.4)}, {"STAT", Value("2")}, {"STAFF", Value("OPER")}});
+      add("DETAIL", {{"INDENT", Value(d1)},
+                     {"INDENT2", Value(l)},
+                     {"DOC_DATE", Value(Date::fromYmd(2024, 3, 1))},
+                     {"FORMULA", Value("F1")},
+                     {"UNIT", Value("KG")},
+                     {"QTY", Value(2000.0)},
+                     {"QUANTITY", Value(2000.0)},
+                     {"PRICE", Value(1250.0)},
+                     {"AGG1", Value("UREA")},
+                     {"TARGET1", Value(600.0)},
+                     {"ACTUAL1", Value(601.2)},
+                     {"AGG2", Value("DAP")},
+                     {"TARGET2", Value(600.0)},
+                     {"ACTUAL2", Value(598.4)},
+                     {"STAT", Value("2")},
+                     {"STAFF", Value("OPER")}});
       for (const char* item : {"0001", "0002"})
-        add("BATCHING", {{"INDENT", Value(d1)}, {"INDENT2", Value(l)}, {"ITEM", Value(item)},
-                         {"DOC_DATE", Value(Date::fromYmd(2024, 3, 1))}, {"TARGET1", Value(300.0)},
-                         {"ACTUAL1", Value(300.6)}, {"STAT", Value("2")}});
+        add("BATCHING", {{"INDENT", Value(d1)},
+                         {"INDENT2", Value(l)},
+                         {"ITEM", Value(item)},
+                         {"DOC_DATE", Value(Date::fromYmd(2024, 3, 1))},
+                         {"TARGET1", Value(300.0)},
+                         {"ACTUAL1", Value(300.6)},
+                         {"STAT", Value("2")}});
     }
   }
   // An upload step against the server; answers line 3 as it ended.
@@ -87,7 +107,8 @@ class LinksrvTest : public test::LinkFixture {
     Workspace ws(errors);
     ws.setKeyCompiler(expressionKeys(ws, errors));
     std::map<std::string, std::string> companies;
-    each("COMPANY", [&](Table& c) { companies[std::string(c.rawField("CODE"))] = c.rawField("NAME"); });
+    each("COMPANY",
+         [&](Table& c) { companies[std::string(c.rawField("CODE"))] = c.rawField("NAME"); });
     Table* t = ws.open(dir / (table + ".DBF"), table, OpenMode::Shared);
     for (std::uint32_t r = 1; r <= t->recCount(); ++r) {
       t->goTo(r);
@@ -139,7 +160,8 @@ TEST_F(LinksrvTest, AFullRunDownloadsTheFormulasAndUploadsEveryPendingRowExactly
   ASSERT_TRUE(test::LinkServerProcess::setUp(
       db, {"--formulas", QString::fromStdString((dir / "formulas.txt").string()), "--stamp",
            QString::fromStdString(kStamp)}));
-  test::LinkServerProcess server(db, {"--log", QString::fromStdString((dir / "requests").string())});
+  test::LinkServerProcess server(db,
+                                 {"--log", QString::fromStdString((dir / "requests").string())});
   ASSERT_TRUE(server.started);
   serverAt(server);
 
@@ -166,8 +188,9 @@ TEST_F(LinksrvTest, AFullRunDownloadsTheFormulasAndUploadsEveryPendingRowExactly
 
   EXPECT_EQ(title, " InterNET Linking");
   ASSERT_FALSE(seen.empty());
-  EXPECT_EQ(seen.back(), "UPDATE FORMULA : Re-Load\nFORMULA TRANSFER : 2/2\n"
-                         "TRANSFER BATCH : A=4,R=0,C=0\n");
+  EXPECT_EQ(seen.back(),
+            "UPDATE FORMULA : Re-Load\nFORMULA TRANSFER : 2/2\n"
+            "TRANSFER BATCH : A=4,R=0,C=0\n");
   EXPECT_EQ(codes(), (std::vector<std::string>{"F1", "F2"}));
   each("FORMULA", [&](Table& t) {
     EXPECT_EQ(t.rawField("UPDATE"), kStamp);
@@ -269,8 +292,8 @@ TEST_F(LinksrvTest, FormulaPagesFromTheStoreAndABrokenPageDeletesNothing) {
 
 TEST_F(LinksrvTest, ASilentServerOrAHostNameEndsTheRunWithLinkError) {
   const auto db = dir / "central.sqlite";
-  test::LinkServerProcess silent(db, {"--silent", "--log",
-                                      QString::fromStdString((dir / "requests").string())});
+  test::LinkServerProcess silent(
+      db, {"--silent", "--log", QString::fromStdString((dir / "requests").string())});
   ASSERT_TRUE(silent.started);
   struct Case {
     std::unique_ptr<TcpLink> tcp;
@@ -312,14 +335,15 @@ class PrivateCluster {
     std::filesystem::create_directories(dir_);
     if (::geteuid() == 0) {
       // The folder (and the one it is in) for nobody, who runs the cluster.
-      std::filesystem::permissions(dir, std::filesystem::perms::all, std::filesystem::perm_options::add);
+      std::filesystem::permissions(dir, std::filesystem::perms::all,
+                                   std::filesystem::perm_options::add);
       ::chown(dir_.c_str(), 65534, 65534);
     }
     address = test::ownLoopback();
     ok_ = run("initdb", {"-D", dir_.string(), "-U", "linksrv", "--auth=trust", "-E", "UTF8"}) &&
-          run("pg_ctl", {"-D", dir_.string(), "-l", (dir_ / "log").string(), "-w", "-o",
-                         "-k " + dir_.string() + " -h " + address.toStdString() + " -p 5432",
-                         "start"});
+          run("pg_ctl",
+              {"-D", dir_.string(), "-l", (dir_ / "log").string(), "-w", "-o",
+               "-k " + dir_.string() + " -h " + address.toStdString() + " -p 5432", "start"});
     started_ = ok_;
   }
   ~PrivateCluster() {
@@ -335,15 +359,17 @@ class PrivateCluster {
     QStringList all;
     QString program = QString::fromStdString((bin_ / tool).string());
     if (::geteuid() == 0) {
-      all << "--reuid=65534" << "--regid=65534" << "--clear-groups" << program;
+      all << "--reuid=65534"
+          << "--regid=65534"
+          << "--clear-groups" << program;
       program = "/usr/bin/setpriv";
     }
     for (const std::string& a : args) all << QString::fromStdString(a);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.setWorkingDirectory(QString::fromStdString(dir_.string()));
     p.start(program, all);
-    const bool done = p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit &&
-                      p.exitCode() == 0;
+    const bool done =
+        p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     if (!done) ADD_FAILURE() << tool << ": " << p.readAll().toStdString();
     return done;
   }
@@ -396,8 +422,9 @@ TEST_F(LinksrvTest, TheOfficePageShowsTheUploadedBatchesInABrowser) {
   const QString shot = QString::fromStdString((dir / "office.png").string());
   QProcess p;
   p.setProcessChannelMode(QProcess::SeparateChannels);
-  const QStringList common = {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                              "--user-data-dir=" + QString::fromStdString((dir / "chromium").string())};
+  const QStringList common = {
+      "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+      "--user-data-dir=" + QString::fromStdString((dir / "chromium").string())};
   p.start(QString::fromStdString(browser), common + QStringList{"--dump-dom", url});
   ASSERT_TRUE(p.waitForFinished(60000));
   const std::string dom = p.readAllStandardOutput().toStdString();
@@ -406,8 +433,10 @@ TEST_F(LinksrvTest, TheOfficePageShowsTheUploadedBatchesInABrowser) {
   for (const char* expected :
        {"ข้อมูลการผลิตจากโรงงาน", "<td>PLANT01</td>", "<td>01/03/2024</td><td class=\"n\">2399.2</td>",
         "<td>สหกรณ์บ้านไร่</td><td class=\"n\">2399.2</td>",
-        "<td>UREA</td><td class=\"n\">1200.0</td><td class=\"n\">1202.4</td><td class=\"n\">2.4</td>",
-        "<td>DAP</td><td class=\"n\">1200.0</td><td class=\"n\">1196.8</td><td class=\"n\">-3.2</td>",
+        "<td>UREA</td><td class=\"n\">1200.0</td><td class=\"n\">1202.4</td><td "
+        "class=\"n\">2.4</td>",
+        "<td>DAP</td><td class=\"n\">1200.0</td><td class=\"n\">1196.8</td><td "
+        "class=\"n\">-3.2</td>",
         "<svg"})
     EXPECT_NE(dom.find(expected), std::string::npos) << expected << "\n" << dom;
   // The plant sent two documents, two lines and four batches.
@@ -416,7 +445,8 @@ TEST_F(LinksrvTest, TheOfficePageShowsTheUploadedBatchesInABrowser) {
   // A picture, to look at the Thai by eye (BLENDCTL_OFFICE_SHOT keeps it).
   const QString keep = qEnvironmentVariable("BLENDCTL_OFFICE_SHOT");
   p.start(QString::fromStdString(browser),
-          common + QStringList{"--window-size=1000,1100", "--screenshot=" + (keep.isEmpty() ? shot : keep), url});
+          common + QStringList{"--window-size=1000,1100",
+                               "--screenshot=" + (keep.isEmpty() ? shot : keep), url});
   ASSERT_TRUE(p.waitForFinished(60000));
   EXPECT_TRUE(QFile::exists(keep.isEmpty() ? shot : keep));
 }
@@ -445,7 +475,8 @@ TEST_F(LinksrvTest, TheDemoWorkOnTheOfficePage) {
   // What the page must show, from the tables: the lines' actual weights as sent (one decimal).
   std::map<std::string, std::string> companyName, customerOf;
   std::map<std::string, double> perDay, perCustomer, target, actual;
-  const auto read = [&](const char* where, const char* table, const std::function<void(Table&)>& f) {
+  const auto read = [&](const char* where, const char* table,
+                        const std::function<void(Table&)>& f) {
     Table t(errors);
     ASSERT_TRUE(t.open(site / where / (std::string(table) + ".DBF"), OpenMode::Shared));
     for (std::uint32_t r = 1; r <= t.recCount(); ++r) {
@@ -454,7 +485,9 @@ TEST_F(LinksrvTest, TheDemoWorkOnTheOfficePage) {
     }
   };
   const auto sent = [](double v) { return std::round(v * 10) / 10; };
-  read("DATA", "COMPANY", [&](Table& t) { companyName[std::string(t.rawField("CODE"))] = cp874ToUtf8(trim(t.rawField("NAME"))); });
+  read("DATA", "COMPANY", [&](Table& t) {
+    companyName[std::string(t.rawField("CODE"))] = cp874ToUtf8(trim(t.rawField("NAME")));
+  });
   read("DATA", "WDATA", [&](Table& t) {
     customerOf[std::string(t.rawField("INDENT"))] = companyName[std::string(t.rawField("COMPANY"))];
   });
@@ -501,15 +534,18 @@ TEST_F(LinksrvTest, TheDemoWorkOnTheOfficePage) {
   const auto kg = [](double v) { return QString::number(v, 'f', 1).toStdString(); };
   const auto cell = [](const std::string& text) { return "<td class=\"n\">" + text + "</td>"; };
   std::vector<std::string> expected = {"<td>DEMO01</td>", cell(std::to_string(documents)) +
-                                       cell(std::to_string(lines)) + cell(std::to_string(batches))};
+                                                              cell(std::to_string(lines)) +
+                                                              cell(std::to_string(batches))};
   for (const auto& [day, kgs] : perDay)
     expected.push_back("<td>" + day.substr(6, 2) + "/" + day.substr(4, 2) + "/" + day.substr(0, 4) +
                        "</td>" + cell(kg(kgs)));
-  for (const auto& [customer, kgs] : perCustomer) expected.push_back("<td>" + customer + "</td>" + cell(kg(kgs)));
+  for (const auto& [customer, kgs] : perCustomer)
+    expected.push_back("<td>" + customer + "</td>" + cell(kg(kgs)));
   for (const auto& [material, t] : target)
     expected.push_back("<td>" + material + "</td>" + cell(kg(t)) + cell(kg(actual[material])) +
                        cell(kg(actual[material] - t)));
-  for (const std::string& e : expected) EXPECT_NE(dom.find(e), std::string::npos) << e << "\n" << dom;
+  for (const std::string& e : expected)
+    EXPECT_NE(dom.find(e), std::string::npos) << e << "\n" << dom;
 }
 
 // The operator presses Escape on the status dialog while the check waits for its reply: the
