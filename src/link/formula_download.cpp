@@ -1,5 +1,7 @@
 #include "formula_download.h"
 
+#include <cstdio>
+
 #include "data/table/access.h"
 #include "data/text_util.h"
 #include "data/value_helpers.h"
@@ -53,6 +55,14 @@ namespace {
 
 std::string numbered(const char* stem, int n) {
   return stem + std::to_string(n);
+}
+
+// A count as shown on the status line. The total is whatever the server wrote (1e30 as well),
+// so it is printed, never converted to an integer type it may not fit.
+std::string count(double n) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.0f", n);
+  return text;
 }
 
 // The code as the table stores it, so that the search finds that code only: a search for the
@@ -151,8 +161,7 @@ void downloadFormulas(LinkRun& run) {
           fail();
           break;
         }
-        run.CFMUPDATE = "FORMULA TRANSFER : " + std::to_string(static_cast<long long>(received)) +
-                        "/" + std::to_string(static_cast<long long>(total));
+        run.CFMUPDATE = "FORMULA TRANSFER : " + count(received) + "/" + count(total);
         run.show(2);
         if (received < total) goOn = true;
       }
