@@ -1,5 +1,7 @@
 #include "formula_download.h"
 
+#include <cstdio>
+
 #include "data/table/access.h"
 #include "data/text_util.h"
 #include "data/value_helpers.h"
@@ -51,7 +53,17 @@ std::string formulaPageRequest(std::string_view serial, int page, std::string_vi
 
 namespace {
 
-std::string numbered(const char* stem, int n) { return stem + std::to_string(n); }
+std::string numbered(const char* stem, int n) {
+  return stem + std::to_string(n);
+}
+
+// A count as shown on the status line. The total is whatever the server wrote (1e30 as well),
+// so it is printed, never converted to an integer type it may not fit.
+std::string count(double n) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.0f", n);
+  return text;
+}
 
 // The code as the table stores it, so that the search finds that code only: a search for the
 // code as received would also take "15-15" for a stored "15-15-15" and overwrite that formula.
@@ -77,7 +89,13 @@ bool mergeFormula(LinkRun& run, const FormulaItem& f) {
     }
     t.setField("UPDATE", Value(run.CLASTFORM));
   };
-  if (formula.seek(storedCode(f.code))) return writeUpdate(ctx, run.tables, common);
+  // A formula the server lists is one the plant has: a local deletion mark would otherwise
+  // make the pack at the end remove it, while the stamp says the list is current.
+  if (formula.seek(storedCode(f.code)))
+    return writeUpdate(ctx, run.tables, [&](Table& t) {
+      if (t.deleted()) t.recall();
+      common(t);
+    });
   const double big[] = {s.DBIG1, s.DBIG2, s.DBIG3, s.DBIG4, s.DBIG5, s.DBIG6, s.DBIG7, s.DBIG8};
   const double fast[] = {s.DFAST1, s.DFAST2, s.DFAST3, s.DFAST4,
                          s.DFAST5, s.DFAST6, s.DFAST7, s.DFAST8};
@@ -143,8 +161,7 @@ void downloadFormulas(LinkRun& run) {
           fail();
           break;
         }
-        run.CFMUPDATE = "FORMULA TRANSFER : " + std::to_string(static_cast<long long>(received)) +
-                        "/" + std::to_string(static_cast<long long>(total));
+        run.CFMUPDATE = "FORMULA TRANSFER : " + count(received) + "/" + count(total);
         run.show(2);
         if (received < total) goOn = true;
       }

@@ -43,9 +43,8 @@ void INTERLINK(Context& context, Workspace& tables, int mode, QWidget* parent,
 void MYRUN(Dialog& dialog, LinkRun& run) {
   auto* timer = new QTimer(&dialog);
   timer->setInterval(500);
-  QObject::connect(timer, &QTimer::timeout, &dialog, [&dialog, timer, &run] {
-    LINKPROC(dialog, *timer, run);
-  });
+  QObject::connect(timer, &QTimer::timeout, &dialog,
+                   [&dialog, timer, &run] { LINKPROC(dialog, *timer, run); });
   timer->start();
 }
 

@@ -21,10 +21,17 @@ LinkRun::LinkRun(Context& context, Workspace& tables, LinkTransport& transport, 
 
 void LinkRun::step() {
   switch (CINTERS) {
-    case kLinkCheck: check(); break;
-    case kLinkDownload: downloadFormulas(*this); break;
-    case kLinkUpload: upload(); break;
-    default: break;
+    case kLinkCheck:
+      check();
+      break;
+    case kLinkDownload:
+      downloadFormulas(*this);
+      break;
+    case kLinkUpload:
+      upload();
+      break;
+    default:
+      break;
   }
 }
 
@@ -122,7 +129,8 @@ void LinkRun::upload() {
         // goes again as it now is, rather than be marked sent with changes the server never saw.
         tables.select(pass.alias);
         const bool marked = writeUpdate(context, tables, [&](Table& row) {
-          if (recordText(context.settings, tables, pass.alias) == sent) row.setField("LINK", Value("X"));
+          if (recordText(context.settings, tables, pass.alias) == sent)
+            row.setField("LINK", Value("X"));
         });
         // A mark that cannot be written would send the same row for ever: stop here.
         if (!marked) goOn = false;

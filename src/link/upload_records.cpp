@@ -45,11 +45,15 @@ class Fields {
   bool first_ = true;
 };
 
-std::string numbered(const char* stem, int n) { return stem + std::to_string(n); }
+std::string numbered(const char* stem, int n) {
+  return stem + std::to_string(n);
+}
 
 }  // namespace
 
-std::string linkId(const Settings& settings) { return trim(settings.CSERIAL); }
+std::string linkId(const Settings& settings) {
+  return trim(settings.CSERIAL);
+}
 
 std::string linkId10(const Settings& settings) {
   std::string id = linkId(settings);

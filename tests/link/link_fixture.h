@@ -31,16 +31,14 @@ class ScriptedLink : public LinkTransport {
 
 using Fields = std::vector<std::pair<std::string, Value>>;
 
-class LinkFixture : public ::testing::Test {
+// The production tests' installation, with the link's settings.
+class LinkFixture : public ProductionFixture {
  protected:
   LinkFixture() {
-    makeInstallation(dir.path(), 1);
-    settings = installationSettings(dir.path());
     settings.CFORMAT = "999999.9";
     settings.CSERIAL = " PLANT01 ";
     settings.CDSIZE = "40";
     settings.CUSENET = "1";
-    tables.setKeyCompiler(expressionKeys(tables, errors));
   }
 
   // A row appended behind the station's back; the next open rebuilds the index.
@@ -80,13 +78,6 @@ class LinkFixture : public ::testing::Test {
 
   LinkRun run(int mode) { return LinkRun(ctx, tables, link, mode); }
 
-  TempDir dir;
-  Settings settings;
-  ScriptedUi ui;
-  ManualClock clock;
-  ScriptedErrors errors;
-  Context ctx{settings, ui, clock, errors};
-  Workspace tables{errors};
   ScriptedLink link;
 };
 

@@ -1,6 +1,7 @@
 // A link run step by step against a scripted server, on real tables: the check, the formula
 // download with its merge rules, the three upload passes.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "link/formula_download.h"
 #include "link/link_protocol.h"
@@ -25,7 +26,7 @@ std::string item(int page, int pages, int position, int total, const std::string
 
 // A server with `count` formulas F001...; answers the check with kStamp.
 std::function<std::string(const std::string&)> formulaServer(int count,
-                                                            const std::string& stamp = kStamp) {
+                                                             const std::string& stamp = kStamp) {
   const int list = 40;
   return [=](const std::string& body) -> std::string {
     if (body.starts_with("command=check")) return stamp;
@@ -43,7 +44,8 @@ std::function<std::string(const std::string&)> formulaServer(int count,
 
 class LinkRunTest : public test::LinkFixture {
  protected:
-  void stampFormula(const std::string& code, const std::string& stamp, const test::Fields& more = {}) {
+  void stampFormula(const std::string& code, const std::string& stamp,
+                    const test::Fields& more = {}) {
     test::Fields f = {{"CODE", Value(code)}, {"NAME", Value("local")}, {"UPDATE", Value(stamp)}};
     f.insert(f.end(), more.begin(), more.end());
     add("FORMULA", f);
@@ -148,7 +150,8 @@ TEST_F(LinkRunTest, ABrokenPageKeepsWhatWasWrittenAndDeletesNothing) {
   } cases[] = {
       // items numbered 1, 2, 4: the first two are merged
       {[](const std::string&) {
-         return item(1, 1, 1, 4, "N1") + "&" + item(1, 1, 2, 4, "N2") + "&" + item(1, 1, 4, 4, "N4") + "&";
+         return item(1, 1, 1, 4, "N1") + "&" + item(1, 1, 2, 4, "N2") + "&" +
+                item(1, 1, 4, 4, "N4") + "&";
        },
        {"F1", "N1", "N2", "OLD"}},
       // no final "&"
@@ -169,7 +172,8 @@ TEST_F(LinkRunTest, ABrokenPageKeepsWhatWasWrittenAndDeletesNothing) {
     std::sort(have.begin(), have.end());
     EXPECT_EQ(have, c.codes);
     EXPECT_EQ(r.CINTERS, kLinkClose);
-    for (const std::string& b : link.bodies) EXPECT_FALSE(b.starts_with("command=data")) << "no upload";
+    for (const std::string& b : link.bodies)
+      EXPECT_FALSE(b.starts_with("command=data")) << "no upload";
     link.bodies.clear();
   }
 }
@@ -178,10 +182,14 @@ TEST_F(LinkRunTest, MergeKeepsLocalSetPointsAndGivesNewFormulasTheDefaults) {
   settings.DFAST1 = 5;
   settings.DBIG1 = 2;
   settings.DSLOW2 = 1;
-  stampFormula("KEEP", "old-stamp", {{"TIME", Value(99.0)}, {"DISCHARGE", Value(7.0)},
-                                     {"FAST1", Value(33.0)}, {"ADJUST1", Value(1.5)},
-                                     {"LINK", Value("X")}});
+  stampFormula("KEEP", "old-stamp",
+               {{"TIME", Value(99.0)},
+                {"DISCHARGE", Value(7.0)},
+                {"FAST1", Value(33.0)},
+                {"ADJUST1", Value(1.5)},
+                {"LINK", Value("X")}});
   stampFormula("KEEP-LONG", "old-stamp", {{"NAME", Value("must stay")}});
+  add("FORMULA", {{"CODE", Value("Q5")}, {"NAME", Value("deleted here")}}, true);
   link.answer = [](const std::string& body) -> std::string {
     if (body.starts_with("command=check")) return kStamp;
     return item(1, 1, 1, 5, "KEEP", 10, "server") + "&" + item(1, 1, 2, 5, "Q3", 3) + "&" +
@@ -192,8 +200,9 @@ TEST_F(LinkRunTest, MergeKeepsLocalSetPointsAndGivesNewFormulasTheDefaults) {
   std::map<std::string, std::vector<double>> seen;
   each("FORMULA", [&](Table& t) {
     const auto n = [&](const char* f) { return t.field(f).number(); };
-    seen[trim(t.rawField("CODE"))] = {n("TIME"), n("DISCHARGE"), n("FAST1"), n("BIG1"),
-                                      n("SLOW2"), n("ADJUST1"), n("QTY1")};
+    EXPECT_FALSE(t.deleted());
+    seen[trim(t.rawField("CODE"))] = {n("TIME"),  n("DISCHARGE"), n("FAST1"), n("BIG1"),
+                                      n("SLOW2"), n("ADJUST1"),   n("QTY1")};
     EXPECT_EQ(t.rawField("UPDATE"), kStamp);
     if (trim(t.rawField("CODE")) == "KEEP") {
       EXPECT_EQ(trim(t.rawField("NAME")), "server");
@@ -207,7 +216,8 @@ TEST_F(LinkRunTest, MergeKeepsLocalSetPointsAndGivesNewFormulasTheDefaults) {
   // time, discharge, FAST1, BIG1, SLOW2, ADJUST1, QTY1
   EXPECT_EQ(seen["KEEP"], (V{99, 7, 33, 0, 0, 1.5, 10}));
   EXPECT_EQ(seen["Q3"], (V{45, 15, 0, 2, 1, 0, 3}));
-  EXPECT_EQ(seen["Q5"], (V{45, 15, 0, 2, 1, 0, 5}));
+  // Q5 was marked deleted here; the server lists it, so it is recalled with its local values.
+  EXPECT_EQ(seen["Q5"], (V{0, 0, 0, 0, 0, 0, 5}));
   EXPECT_EQ(seen["Q6"], (V{45, 15, 5, 2, 1, 0, 6}));
   // "KEEP" from the server did not land on the local "KEEP-LONG", nor the reverse.
   EXPECT_EQ(seen.size(), 4u + 0u + 1u);
@@ -219,10 +229,14 @@ class UploadTest : public LinkRunTest {
   // One document, with a line and two batches, pending; one header already sent.
   void pending() {
     const std::string d = "20240301080000D1        ", l = "20240301080000L1        ";
-    add("WDATA", {{"INDENT", Value(d)}, {"NUMBER", Value("0000000001")}, {"COMPANY", Value("C002")},
+    add("WDATA", {{"INDENT", Value(d)},
+                  {"NUMBER", Value("0000000001")},
+                  {"COMPANY", Value("C002")},
                   {"DATE", Value(Date::fromYmd(2024, 3, 1))}});
-    add("WDATA", {{"INDENT", Value("20240302080000D2        ")}, {"NUMBER", Value("0000000002")},
-                  {"DATE", Value(Date::fromYmd(2024, 3, 2))}, {"LINK", Value("X")}});
+    add("WDATA", {{"INDENT", Value("20240302080000D2        ")},
+                  {"NUMBER", Value("0000000002")},
+                  {"DATE", Value(Date::fromYmd(2024, 3, 2))},
+                  {"LINK", Value("X")}});
     add("DETAIL", {{"INDENT", Value(d)}, {"INDENT2", Value(l)}, {"FORMULA", Value("F1")}});
     add("BATCHING", {{"INDENT", Value(d)}, {"INDENT2", Value(l)}, {"ITEM", Value("0001")}});
     add("BATCHING", {{"INDENT", Value(d)}, {"INDENT2", Value(l)}, {"ITEM", Value("0002")}}, true);
@@ -244,16 +258,17 @@ TEST_F(UploadTest, EveryPendingRowGoesOnceAndIsMarkedWhenAcknowledged) {
   };
   LinkRun r = run(kLinkAutomatic);
   r.CINTERS = kLinkUpload;
-  r.refresh = [&](int line) { if (line == 3) lines.push_back(r.CTRDATA); };
+  r.refresh = [&](int line) {
+    if (line == 3) lines.push_back(r.CTRDATA);
+  };
   r.step();
   EXPECT_EQ(r.CINTERS, kLinkClose);
   EXPECT_EQ(links("WDATA"), (std::vector<std::string>{"X", "X"}));
   EXPECT_EQ(links("DETAIL"), (std::vector<std::string>{"X"}));
   EXPECT_EQ(links("BATCHING"), (std::vector<std::string>{"X", "X"}));  // the deleted one too
-  EXPECT_EQ(lines, (std::vector<std::string>{"TRANSFER DATA : A=1,R=0,C=0",
-                                             "TRANSFER DETAIL : A=1,R=0,C=0",
-                                             "TRANSFER BATCH : A=0,R=0,C=1",
-                                             "TRANSFER BATCH : A=0,R=0,C=2"}));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "TRANSFER DATA : A=1,R=0,C=0", "TRANSFER DETAIL : A=1,R=0,C=0",
+                       "TRANSFER BATCH : A=0,R=0,C=1", "TRANSFER BATCH : A=0,R=0,C=2"}));
   ASSERT_EQ(link.bodies.size(), 4u);
   EXPECT_NE(link.bodies[0].find("|Green Farm Co|"), std::string::npos);
   EXPECT_TRUE(link.bodies[3].find("0002|") != std::string::npos);
@@ -269,7 +284,8 @@ TEST_F(UploadTest, AnyOtherReplyStopsTheUploadAndLeavesTheRowPending) {
     link.bodies.clear();
     const LinkRun r = uploadOnly([&](const std::string&) { return std::string(reply); });
     EXPECT_EQ(r.CINTERS, kLinkClose);
-    EXPECT_EQ(link.bodies.size(), *reply ? 1u : 3u) << "the first header only, three attempts when silent";
+    EXPECT_EQ(link.bodies.size(), *reply ? 1u : 3u)
+        << "the first header only, three attempts when silent";
     EXPECT_EQ(links("WDATA"), (std::vector<std::string>{" ", "X"}));
     EXPECT_EQ(links("BATCHING"), (std::vector<std::string>{" ", " "}));
   }
@@ -295,6 +311,32 @@ TEST_F(UploadTest, ARowSavedByAnotherStationWhileItWasSentStaysPending) {
   EXPECT_EQ(sends, 2);  // sent again as it now is, then marked
   EXPECT_NE(link.bodies[1].find("|changed|"), std::string::npos);
   EXPECT_EQ(links("WDATA"), (std::vector<std::string>{"X", "X"}));
+}
+
+// Root writes any table; a station whose user may only read the work tables cannot mark what the
+// server took. It must stop there rather than send the same row again and again. The station
+// runs as nobody in a child process that opens the tables after it has become nobody.
+TEST_F(UploadTest, AsAnOrdinaryUserAMarkTheTableRefusesStopsTheUpload) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  GTEST_FLAG_SET(death_test_style, "fast");
+  pending();
+  ASSERT_TRUE(openProductionTables(ctx, tables));  // the indexes, which nobody could not write
+  tables.closeAll();
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms(0644));
+  const auto asNobody = [&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(2);
+    errors.expect("");  // the refused write, reported
+    int failed = 0;
+    // (A station that went on would send the row for ever; this server tires after five.)
+    const LinkRun r = uploadOnly(
+        [&](const std::string&) { return std::string(link.bodies.size() > 5 ? "" : "APPEND"); });
+    if (r.CINTERS != kLinkClose) failed |= 4;
+    if (link.bodies.size() != 1) failed |= 8;
+    std::_Exit(failed);
+  };
+  EXPECT_EXIT(asNobody(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(links("WDATA"), (std::vector<std::string>{" ", "X"}));
 }
 
 }  // namespace

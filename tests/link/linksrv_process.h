@@ -27,8 +27,8 @@ class LinkServerProcess {
                           extra);
     process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process_.start();
-    started = process_.waitForReadyRead(10000) &&
-              process_.readLine().startsWith("linksrv: listening on");
+    started =
+        process_.waitForReadyRead(10000) && process_.readLine().startsWith("linksrv: listening on");
   }
   ~LinkServerProcess() {
     process_.terminate();

@@ -54,19 +54,32 @@ int main(int argc, char** argv) {
       "stations upload kept per plant serial number in SQLite (one file) or PostgreSQL, the\n"
       "master formula list served from the same store, the office's page at /.");
   parser.addHelpOption();
-  const QCommandLineOption address("address", "IPv4 address to listen on (127.0.0.1).", "ADDR", "127.0.0.1");
+  const QCommandLineOption address("address", "IPv4 address to listen on (127.0.0.1).", "ADDR",
+                                   "127.0.0.1");
   const QCommandLineOption port("port", "TCP port (80).", "PORT", "80");
   const QCommandLineOption database(
-      "database", "SQLite file (linksrv.sqlite), or a PostgreSQL connection string\n"
-                  "(postgresql://user@host:port/db or \"host=... port=... dbname=... user=...\").",
+      "database",
+      "SQLite file (linksrv.sqlite), or a PostgreSQL connection string\n"
+      "(postgresql://user@host:port/db or \"host=... port=... dbname=... user=...\").",
       "WHERE", "linksrv.sqlite");
-  const QCommandLineOption formulas("formulas", "Replace the formula list from FILE (UTF-8, one a line: CODE|NAME|CAPACITY|TIME|DISCHARGE|AGG1..8|QTY1..8|REMARKS).", "FILE");
-  const QCommandLineOption stamp("stamp", "Set the formula list's version stamp (16 characters).", "TEXT");
-  const QCommandLineOption answer("answer", "Answer every upload with WORD (APPEND, REFRESH, CANCEL, or anything else, which stores nothing).", "WORD");
-  const QCommandLineOption check("check", "Answer the check with TEXT instead of the stamp.", "TEXT");
+  const QCommandLineOption formulas("formulas",
+                                    "Replace the formula list from FILE (UTF-8, one a line: "
+                                    "CODE|NAME|CAPACITY|TIME|DISCHARGE|AGG1..8|QTY1..8|REMARKS).",
+                                    "FILE");
+  const QCommandLineOption stamp("stamp", "Set the formula list's version stamp (16 characters).",
+                                 "TEXT");
+  const QCommandLineOption answer("answer",
+                                  "Answer every upload with WORD (APPEND, REFRESH, CANCEL, or "
+                                  "anything else, which stores nothing).",
+                                  "WORD");
+  const QCommandLineOption check("check", "Answer the check with TEXT instead of the stamp.",
+                                 "TEXT");
   const QCommandLineOption silent("silent", "Take requests and never answer.");
-  const QCommandLineOption split("split", "Send replies in pieces of N bytes, 20 ms apart.", "N", "0");
-  const QCommandLineOption malformed("malformed", "Broken formula pages: skip (items 1, 2, 4), noamp (no final &), garbage.", "MODE");
+  const QCommandLineOption split("split", "Send replies in pieces of N bytes, 20 ms apart.", "N",
+                                 "0");
+  const QCommandLineOption malformed(
+      "malformed", "Broken formula pages: skip (items 1, 2, 4), noamp (no final &), garbage.",
+      "MODE");
   const QCommandLineOption log("log", "Append every request's bytes to FILE.", "FILE");
   const QCommandLineOption setup("setup-only", "Set up the store (formulas, stamp) and exit.");
   parser.addOptions({address, port, database, formulas, stamp, answer, check, silent, split,
@@ -112,14 +125,15 @@ int main(int argc, char** argv) {
     const QString text = parser.value(stamp).leftJustified(16, ' ', true);
     store.setStamp(text);
   } else if (store.stamp().isEmpty()) {
-    store.setStamp(QDateTime::currentDateTimeUtc().toString("yyyyMMddhhmmsszz").leftJustified(16, '0', true));
+    store.setStamp(
+        QDateTime::currentDateTimeUtc().toString("yyyyMMddhhmmsszz").leftJustified(16, '0', true));
   }
   if (parser.isSet(setup)) return 0;
 
   linksrv::Server server(store, options);
   if (!server.listen()) {
-    err << "linksrv: cannot listen on " << options.address.toString() << ":" << options.port
-        << ": " << server.error() << "\n";
+    err << "linksrv: cannot listen on " << options.address.toString() << ":" << options.port << ": "
+        << server.error() << "\n";
     return 1;
   }
   std::printf("linksrv: listening on %s:%u\n", qPrintable(options.address.toString()),

@@ -8,9 +8,15 @@
 namespace linksrv {
 namespace {
 
-QString esc(const QString& s) { return s.toHtmlEscaped(); }
-QString kg(double v) { return QString::number(v, 'f', 1); }
-double num(const QString& s) { return QString(s).remove(',').trimmed().toDouble(); }
+QString esc(const QString& s) {
+  return s.toHtmlEscaped();
+}
+QString kg(double v) {
+  return QString::number(v, 'f', 1);
+}
+double num(const QString& s) {
+  return QString(s).remove(',').trimmed().toDouble();
+}
 QString day(const QString& yyyymmdd) {
   return yyyymmdd.trimmed().size() == 8
              ? yyyymmdd.mid(6, 2) + '/' + yyyymmdd.mid(4, 2) + '/' + yyyymmdd.left(4)
@@ -41,9 +47,10 @@ QString officePage(Store& store) {
   QList<QStringList> plants;
   {
     QSqlQuery q(db);
-    q.exec("SELECT p.serial, p.last_seen, (SELECT COUNT(*) FROM documents d WHERE d.serial = "
-           "p.serial), (SELECT COUNT(*) FROM details d WHERE d.serial = p.serial), (SELECT "
-           "COUNT(*) FROM batches b WHERE b.serial = p.serial) FROM plants p ORDER BY p.serial");
+    q.exec(
+        "SELECT p.serial, p.last_seen, (SELECT COUNT(*) FROM documents d WHERE d.serial = "
+        "p.serial), (SELECT COUNT(*) FROM details d WHERE d.serial = p.serial), (SELECT "
+        "COUNT(*) FROM batches b WHERE b.serial = p.serial) FROM plants p ORDER BY p.serial");
     while (q.next())
       plants << QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString(),
                             q.value(3).toString(), q.value(4).toString()};
@@ -53,8 +60,9 @@ QString officePage(Store& store) {
   {
     QSqlQuery q(db);
     q.exec("SELECT serial, rkey, f5 FROM documents");
-    while (q.next()) customerOf[q.value(0).toString() + '\n' + q.value(1).toString()] =
-        q.value(2).toString().trimmed();
+    while (q.next())
+      customerOf[q.value(0).toString() + '\n' + q.value(1).toString()] =
+          q.value(2).toString().trimmed();
   }
   QMap<QString, double> perDay, perCustomer;
   QMap<QString, Totals> perMaterial;
@@ -81,7 +89,8 @@ QString officePage(Store& store) {
     }
   }
   QList<QStringList> days, customers, materials;
-  for (auto it = perDay.begin(); it != perDay.end(); ++it) days << QStringList{day(it.key()), kg(*it)};
+  for (auto it = perDay.begin(); it != perDay.end(); ++it)
+    days << QStringList{day(it.key()), kg(*it)};
   for (auto it = perCustomer.begin(); it != perCustomer.end(); ++it)
     customers << QStringList{it.key(), kg(*it)};
   double widest = 1;
@@ -91,19 +100,30 @@ QString officePage(Store& store) {
   for (auto it = perMaterial.begin(); it != perMaterial.end(); ++it, y += 34) {
     const Totals& t = *it;
     materials << QStringList{it.key(), kg(t.target), kg(t.actual), kg(t.actual - t.target)};
-    const int wt = static_cast<int>(300 * t.target / widest), wa = static_cast<int>(300 * t.actual / widest);
-    chart += QStringLiteral("<text x='0' y='%1'>%2</text><rect x='90' y='%3' width='%4' height='12' "
-                            "fill='#9ab'/><rect x='90' y='%5' width='%6' height='12' fill='#2a6'/>")
-                 .arg(y + 16).arg(esc(it.key())).arg(y + 4).arg(wt).arg(y + 17).arg(wa);
+    const int wt = static_cast<int>(300 * t.target / widest),
+              wa = static_cast<int>(300 * t.actual / widest);
+    chart += QStringLiteral(
+                 "<text x='0' y='%1'>%2</text><rect x='90' y='%3' width='%4' height='12' "
+                 "fill='#9ab'/><rect x='90' y='%5' width='%6' height='12' fill='#2a6'/>")
+                 .arg(y + 16)
+                 .arg(esc(it.key()))
+                 .arg(y + 4)
+                 .arg(wt)
+                 .arg(y + 17)
+                 .arg(wa);
   }
   // The legend under the bars.
-  chart += QStringLiteral("<rect x='90' y='%1' width='12' height='12' fill='#9ab'/><text x='106' "
-                          "y='%2'>เป้าหมาย</text><rect x='190' y='%1' width='12' height='12' "
-                          "fill='#2a6'/><text x='206' y='%2'>ผลจริง</text>")
-               .arg(y + 6).arg(y + 16);
-  const QString svg = QStringLiteral("<svg xmlns='http://www.w3.org/2000/svg' width='420' height='%1' "
-                                     "font-size='12'>%2</svg>")
-                          .arg(y + 24).arg(chart);
+  chart += QStringLiteral(
+               "<rect x='90' y='%1' width='12' height='12' fill='#9ab'/><text x='106' "
+               "y='%2'>เป้าหมาย</text><rect x='190' y='%1' width='12' height='12' "
+               "fill='#2a6'/><text x='206' y='%2'>ผลจริง</text>")
+               .arg(y + 6)
+               .arg(y + 16);
+  const QString svg = QStringLiteral(
+                          "<svg xmlns='http://www.w3.org/2000/svg' width='420' height='%1' "
+                          "font-size='12'>%2</svg>")
+                          .arg(y + 24)
+                          .arg(chart);
   return QStringLiteral(
              "<!DOCTYPE html><html lang='th'><head><meta charset='utf-8'>"
              "<title>ข้อมูลการผลิตจากโรงงาน</title><style>body{font-family:sans-serif;margin:1em}"

@@ -18,7 +18,9 @@ QString fromCp874(const QByteArray& bytes) {
 QByteArray toCp874(const QString& text) {
   return QByteArray::fromStdString(blend::utf8ToCp874(text.toStdString()));
 }
-QByteArray number(double v) { return QByteArray::number(v, 'f', 2); }
+QByteArray number(double v) {
+  return QByteArray::number(v, 'f', 2);
+}
 
 // The value of `name` in a form body whose values are not escaped: from after "name=" up to the
 // next "&" (data runs to the end for the upload commands, whose texts carry no "&").
@@ -38,12 +40,16 @@ Server::Server(Store& store, Options options) : store_(store), options_(std::mov
   QObject::connect(&server_, &QTcpServer::newConnection, this, [this] { accept(); });
 }
 
-bool Server::listen() { return server_.listen(options_.address, options_.port); }
+bool Server::listen() {
+  return server_.listen(options_.address, options_.port);
+}
 
 void Server::accept() {
   while (QTcpSocket* socket = server_.nextPendingConnection()) {
     QObject::connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
     QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    // A client that never finishes its request (or never goes) does not hold a socket for ever.
+    QTimer::singleShot(30000, socket, [socket] { socket->abort(); });
   }
 }
 
@@ -53,7 +59,8 @@ void Server::readFrom(QTcpSocket* socket) {
   socket->setProperty("buffer", buffer);
   const qsizetype headerEnd = buffer.indexOf("\r\n\r\n");
   if (headerEnd < 0) {
-    if (buffer.size() > 65536) respond(socket, "431 Request Header Fields Too Large", "text/plain", {});
+    if (buffer.size() > 65536)
+      respond(socket, "431 Request Header Fields Too Large", "text/plain", {});
     return;
   }
   const QByteArray head = buffer.left(headerEnd);
@@ -161,10 +168,11 @@ QByteArray Server::formulaPage(int page, int list) {
     const Formula& f = all[i];
     ++position;
     const int shown = options_.malformed == "skip" && position >= 3 ? position + 1 : position;
-    QList<QByteArray> fields = {QByteArray::number(page), QByteArray::number(pages),
+    QList<QByteArray> fields = {QByteArray::number(page),  QByteArray::number(pages),
                                 QByteArray::number(shown), QByteArray::number(total),
-                                toCp874(f.code), toCp874(f.name), number(f.capacity),
-                                number(f.time), number(f.discharge)};
+                                toCp874(f.code),           toCp874(f.name),
+                                number(f.capacity),        number(f.time),
+                                number(f.discharge)};
     for (int n = 0; n < 8; ++n) fields << toCp874(f.agg.value(n));
     for (int n = 0; n < 8; ++n) fields << number(n < int(f.qty.size()) ? f.qty[n] : 0);
     fields << toCp874(f.remarks) << stamp;

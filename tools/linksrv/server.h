@@ -20,12 +20,12 @@ struct Options {
   QHostAddress address = QHostAddress(QStringLiteral("127.0.0.1"));
   quint16 port = 80;
   QString database = QStringLiteral("linksrv.sqlite");
-  QString answer;     // a fixed reply to every upload (APPEND, REFRESH, CANCEL, OK, ...)
-  QString check;      // a fixed reply to the check instead of the stamp
+  QString answer;  // a fixed reply to every upload (APPEND, REFRESH, CANCEL, OK, ...)
+  QString check;   // a fixed reply to the check instead of the stamp
   bool silent = false;
-  int split = 0;      // reply in pieces of this many bytes, 20 ms apart
-  QString malformed;  // formula pages: "skip" (items 1, 2, 4), "noamp" (no final "&"), "garbage"
-  QString requestLog; // every request's bytes appended here
+  int split = 0;       // reply in pieces of this many bytes, 20 ms apart
+  QString malformed;   // formula pages: "skip" (items 1, 2, 4), "noamp" (no final "&"), "garbage"
+  QString requestLog;  // every request's bytes appended here
   qint64 maxRequest = 1 << 20;
 };
 

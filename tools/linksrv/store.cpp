@@ -28,7 +28,9 @@ const RowKindInfo* rowKindOf(const QString& command) {
   return nullptr;
 }
 
-const RowKindInfo& infoOf(RowKind kind) { return kKinds[static_cast<int>(kind)]; }
+const RowKindInfo& infoOf(RowKind kind) {
+  return kKinds[static_cast<int>(kind)];
+}
 
 Store::Store() {
   static std::atomic<int> count{0};
@@ -63,12 +65,18 @@ bool Store::open(const QString& where) {
     QStringList options;
     for (const QString& part : where.split(' ', Qt::SkipEmptyParts)) {
       const QString key = part.section('=', 0, 0), value = part.section('=', 1);
-      if (key == "host") db_.setHostName(value);
-      else if (key == "port") db_.setPort(value.toInt());
-      else if (key == "dbname") db_.setDatabaseName(value);
-      else if (key == "user") db_.setUserName(value);
-      else if (key == "password") db_.setPassword(value);
-      else options << part;
+      if (key == "host")
+        db_.setHostName(value);
+      else if (key == "port")
+        db_.setPort(value.toInt());
+      else if (key == "dbname")
+        db_.setDatabaseName(value);
+      else if (key == "user")
+        db_.setUserName(value);
+      else if (key == "password")
+        db_.setPassword(value);
+      else
+        options << part;
     }
     db_.setConnectOptions(options.join(';'));
   } else {
@@ -84,14 +92,17 @@ bool Store::open(const QString& where) {
     return false;
   }
   const QString text = QStringLiteral("TEXT");
-  bool ok = exec("CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value TEXT)") &&
-            exec("CREATE TABLE IF NOT EXISTS plants (serial TEXT PRIMARY KEY, first_seen TEXT, "
-                 "last_seen TEXT)") &&
-            exec("CREATE TABLE IF NOT EXISTS formulas (code TEXT PRIMARY KEY, name TEXT, "
-                 "capacity DOUBLE PRECISION, mix_time DOUBLE PRECISION, discharge DOUBLE PRECISION, " +
-                 columns(8, "").replace('f', "agg").replace(",", " TEXT,") + " TEXT, " +
-                 columns(8, "").replace('f', "qty").replace(",", " DOUBLE PRECISION,") +
-                 " DOUBLE PRECISION, remarks TEXT, list_order INTEGER)");
+  bool ok =
+      exec("CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value TEXT)") &&
+      exec(
+          "CREATE TABLE IF NOT EXISTS plants (serial TEXT PRIMARY KEY, first_seen TEXT, "
+          "last_seen TEXT)") &&
+      exec(
+          "CREATE TABLE IF NOT EXISTS formulas (code TEXT PRIMARY KEY, name TEXT, "
+          "capacity DOUBLE PRECISION, mix_time DOUBLE PRECISION, discharge DOUBLE PRECISION, " +
+          columns(8, "").replace('f', "agg").replace(",", " TEXT,") + " TEXT, " +
+          columns(8, "").replace('f', "qty").replace(",", " DOUBLE PRECISION,") +
+          " DOUBLE PRECISION, remarks TEXT, list_order INTEGER)");
   for (const RowKindInfo& k : kKinds) {
     ok = ok && exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (serial TEXT NOT NULL, "
                                    "rkey TEXT NOT NULL, received TEXT, times INTEGER, %2, "

@@ -24,7 +24,7 @@ const RowKindInfo& infoOf(RowKind kind);
 struct Formula {
   QString code, name;
   double capacity = 0, time = 0, discharge = 0;
-  QStringList agg;   // 8
+  QStringList agg;          // 8
   std::vector<double> qty;  // 8
   QString remarks;
 };
