@@ -395,8 +395,9 @@ bool ReportEngine::REPSTART() {
       t->skip();
     }
   }
-  if (nsub_ > 0) REPMAKE('E');
-  if (nsum_ > 0) REPMAKE('S');
+  // A key that never started a block (or group) has none to end.
+  if (nsub_ > 0 && cblock_ != kNoKey) REPMAKE('E');
+  if (nsum_ > 0 && cgroup_ != kNoKey) REPMAKE('S');
   if (nitem_ > 0) REPMAKE('T');
   r.setMeter(100, visited);
   return output_.output(document_);
