@@ -98,6 +98,7 @@ bool loadDefinition(Report& report) {
                    MessageKind::Stop);
     return false;
   }
+  report.tables.close(kDefinitionAlias);  // an earlier report's, made anew
   Table* scratch = openLinesScratch(ctx, report.tables,
                                     ctx.settings.CDRV4 + "R_" + trim(ctx.settings.CUSER),
                                     kDefinitionAlias, static_cast<int>(kLineWidth), kScratchWait);
