@@ -85,6 +85,9 @@ TicketJob::TicketJob(Context& ctx, Workspace& tables, NamedValues& names,
   document_.fonts = {FontSpec{s.CFONT4, VAL(s.CWIDTH4), VAL(s.CHEIGHT4)},
                      FontSpec{s.CFONT5, VAL(s.CWIDTH5), VAL(s.CHEIGHT5)},
                      FontSpec{s.CFONT6, VAL(s.CWIDTH6), VAL(s.CHEIGHT6)}};
+  // The ticket's sizes (30, 50 and 80 by default) are cells of a 200 dpi page: a line of
+  // font 1 fits the 0.2 inch pitch of the order lines.
+  document_.fontDpi = 200;
   document_.pens = {VAL(s.CPEN1), VAL(s.CPEN2), VAL(s.CPEN3)};
   pitch_ = static_cast<int>(0.2 * geometry.dpiY);
 }

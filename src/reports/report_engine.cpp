@@ -313,6 +313,9 @@ bool ReportEngine::REPSTART() {
   document_.fonts = {FontSpec{s.CFONT1, VAL(s.CWIDTH1), VAL(s.CHEIGHT1)},
                      FontSpec{s.CFONT2, VAL(s.CWIDTH2), VAL(s.CHEIGHT2)},
                      FontSpec{s.CFONT3, VAL(s.CWIDTH3), VAL(s.CHEIGHT3)}};
+  // The report fonts' sizes (a character height of 10 by default) are points: a line of font 1
+  // fits the pitch of 60 lines to a page.
+  document_.fontDpi = 72;
   document_.pens = {VAL(s.CPEN1), VAL(s.CPEN2), VAL(s.CPEN3)};
 
   nmaxl_ = s.CPAGEL.empty() ? 60 : static_cast<int>(VAL(s.CPAGEL));
