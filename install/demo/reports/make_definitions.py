@@ -149,8 +149,9 @@ def det03():
                 say(sec, "NF", "SAYL1", 480, money(f"{slots}[1]")),
                 say(sec, "NF", "SAYL1", 600, money(f"{slots}[2]")),
                 say(sec, "NF", "SAYL1", 700, percent(f"{slots}[2]-{slots}[1]", f"{slots}[1]"))]
+    # Weighed batches only: a batch still waiting has no weighing date.
     return (settings("WDATA", 3, "DTOS(WORKDATE)+WORKTIME+NUMBER+ITEM", "DTOS(WORKDATE)",
-                     "DTOS(WORKDATE)", "VAL(ITEM)>0")
+                     "DTOS(WORKDATE)", "VAL(ITEM)>0 .AND. .NOT. EMPTY(WORKDATE)")
             + heading(cols)
             + [say("G", "LF", "SAYR2", 0, '"ชั่งวันที่ "+DTOC(WORKDATE)')]
             + d
