@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "fonts.h"
 #include "page_output.h"
 #include "text.h"
 
@@ -23,6 +24,8 @@ PagePreview::PagePreview(QPrinter& printer, const page::Document& document, QWid
   setObjectName("pagePreview");
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
+  // The screen font is large for the station's own dialogs; the preview's buttons must all fit.
+  bar->setFont(reducedFont(font()));
   view_ = new QPrintPreviewWidget(&printer_, this);
   view_->setObjectName("pages");
   connect(view_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) {

@@ -85,7 +85,6 @@ def det01():
                say("B", "LF", "SAYR1", 20, '"ลูกค้า "+ALLTRIM(COMPANY)+"  "+ALLTRIM(COMPANY->NAME)')]
             + d
             + total("E", '"รวมลูกค้า "+ALLTRIM(SUBSTR(CBLOCK,9))+"  "+LTRIM(STR(CSUB[3]))+" ครั้ง"', "CSUB", 140)
-            + [rule("E", "LY", "LINE1", 400, 730)]
             + total("S", '"รวมวันที่ "+DTOC(STOD(CGROUP))+"  "+LTRIM(STR(CSUM[3]))+" ครั้ง"', "CSUM", 20)
             + [rule("T", "LH", "LINE2", 0, 730)]
             + total("T", '"รวมทั้งสิ้น "+LTRIM(STR(CTOT[3]))+" ครั้ง"', "CTOT", 20))
