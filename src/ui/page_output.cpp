@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/text_util.h"
 #include "fonts.h"
 #include "page_preview.h"
 #include "text.h"
@@ -37,6 +38,8 @@ QFont documentFont(const page::Document& document, int n) {
   spec.height *= document.geometry.dpiY / unit;
   spec.width *= document.geometry.dpiX / unit;
   if (spec.height == 0) spec.height = -10 * document.geometry.dpiY / 72.0;
+  // A font without a face cannot be recorded for the preview: the settings' default face.
+  if (trim(spec.face).empty()) spec.face = "EucrosiaUPC";
   return makeFont(spec);
 }
 
