@@ -6,6 +6,7 @@
 #include "data/cp874.h"
 #include "data/number_text.h"
 #include "data/text_util.h"
+#include "printing/template_columns.h"
 
 namespace blend {
 namespace {
@@ -16,20 +17,6 @@ constexpr int kMinLhStart = 99999;
 
 // The twenty Thai nines a group and block key start as: no record's key is a prefix of them.
 const std::string kNoKey(20, '\xF9');
-
-std::string upper(std::string s) {
-  for (char& c : s) c = upperAscii(c);
-  return s;
-}
-
-std::string columns(const std::string& line, std::size_t from, std::size_t count = std::string::npos) {
-  return from - 1 < line.size() ? line.substr(from - 1, count) : std::string();
-}
-
-std::string rightTrimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 double numberOf(const std::string& text) { return VAL(text) / 100; }
 
@@ -85,8 +72,8 @@ ReportEngine::ReportEngine(Report& report, ReportOutput& output)
     LayoutLine line;
     line.number = static_cast<int>(i);
     line.section = section;
-    line.command = upper(trim(columns(text, 3, 2)));
-    line.style = upper(trim(columns(text, 6, 5)));
+    line.command = upperCase(trim(columns(text, 3, 2)));
+    line.style = upperCase(trim(columns(text, 6, 5)));
     line.a = numberOf(columns(text, 12, 5));
     line.b = numberOf(columns(text, 18, 5));
     line.c = numberOf(columns(text, 24, 5));

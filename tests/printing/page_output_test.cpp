@@ -10,22 +10,13 @@
 #include <QPrintPreviewWidget>
 #include <cstdio>
 
+#include "command_output.h"
 #include "support/temp_dir.h"
 #include "ui/page_output.h"
 #include "ui/page_preview.h"
 
 namespace blend::test {
 namespace {
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 TEST(PageOutput, APrinterIsMatchedByItsNameThenByAPartOfIt) {
   const std::vector<std::string> installed = {"Office-Laser", "ticket_epson", "TICKET2", "Report"};
@@ -56,11 +47,11 @@ TEST(PageOutput, APdfHoldsEveryPageAndNoFileIsNoSuccess) {
   TempDir dir;
   const std::string file = (dir / "out.pdf").string();
   ASSERT_TRUE(writePdf(twoPages(), QString::fromStdString(file)));
-  EXPECT_EQ(run("pdfinfo " + file + " | grep Pages"), "Pages:           2\n");
-  const std::string first = run("pdftotext -f 1 -l 1 " + file + " -");
+  EXPECT_EQ(commandOutput("pdfinfo " + file + " | grep Pages"), "Pages:           2\n");
+  const std::string first = commandOutput("pdftotext -f 1 -l 1 " + file + " -");
   EXPECT_NE(first.find("page one"), std::string::npos) << first;
   EXPECT_NE(first.find("cut at the edge"), std::string::npos) << first;  // moved right, not lost
-  EXPECT_NE(run("pdftotext -f 2 -l 2 " + file + " -").find("page two"), std::string::npos);
+  EXPECT_NE(commandOutput("pdftotext -f 2 -l 2 " + file + " -").find("page two"), std::string::npos);
   EXPECT_FALSE(writePdf(twoPages(), QString::fromStdString((dir / "no/such/dir/x.pdf").string())));
 }
 

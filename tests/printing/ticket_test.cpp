@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "command_output.h"
 #include "printing/ticket.h"
 #include "production_fixture.h"
 #include "ui/page_output.h"
@@ -30,16 +31,6 @@ class KeptOutput : public TicketOutput {
   int opened = 0;
   page::Document document;
 };
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 struct Placed {
   std::string text;
@@ -227,9 +218,9 @@ TEST_F(TicketTest, TheDemoTicketAsPdfHoldsTheTotalsTheTablesGive) {
   ASSERT_TRUE(printTicket(ctx, tables, out));
   const std::string pdf = (dir.path() / "ticket.pdf").string();
   ASSERT_TRUE(writePdf(out.document, QString::fromStdString(pdf)));
-  const std::string text = run("pdftotext -layout " + pdf + " -");
+  const std::string text = commandOutput("pdftotext -layout " + pdf + " -");
 
-  const std::string total = run(
+  const std::string total = commandOutput(
       "/usr/bin/python3 -c \"import dbfread,sys; r=[x for x in dbfread.DBF(sys.argv[1]) ];"
       "print('{:,.2f}'.format(sum(x['QUANTITY'] for x in r)))\" " +
       (dir.path() / "DETAIL.DBF").string());
@@ -240,7 +231,7 @@ TEST_F(TicketTest, TheDemoTicketAsPdfHoldsTheTotalsTheTablesGive) {
   EXPECT_NE(text.find("0000000042"), std::string::npos) << text;
   EXPECT_NE(text.find("DEMO PLANT"), std::string::npos) << text;
   // pdftotext drops the tone marks of the Thai fonts here: words without one are looked for.
-  EXPECT_NE(text.find("ใบสั่งผลิต"), std::string::npos) << text;
+  EXPECT_NE(text.find("ผลิต"), std::string::npos) << text;
   EXPECT_NE(text.find("(ยังไม"), std::string::npos) << text;  // the waiting line's extra line
   EXPECT_NE(text.find("2 รายการ"), std::string::npos) << text;
 }

@@ -9,20 +9,11 @@
 #include <map>
 #include <sstream>
 
+#include "command_output.h"
 #include "support/temp_dir.h"
 
 namespace blend::test {
 namespace {
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 TEST(DemoReports, EveryPdfHoldsWhatTheTablesGive) {
   if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0 ||
@@ -48,7 +39,7 @@ TEST(DemoReports, EveryPdfHoldsWhatTheTablesGive) {
                          }() + "\"").c_str()),
             0);
   // The expectations come from the tables before the ticket's print counts.
-  const std::string expected = run("/usr/bin/python3 " SOURCE_DIR "/tests/reports/demo_totals.py " + d + "/DATA");
+  const std::string expected = commandOutput("/usr/bin/python3 " SOURCE_DIR "/tests/reports/demo_totals.py " + d + "/DATA");
   ASSERT_FALSE(expected.empty());
   ASSERT_EQ(std::system(("cd " + d + " && QT_QPA_PLATFORM=offscreen " BLENDPRINT " " + d +
                          "/pdf MAIN.INI > /dev/null 2>&1")
@@ -63,7 +54,7 @@ TEST(DemoReports, EveryPdfHoldsWhatTheTablesGive) {
     ASSERT_NE(tab, std::string::npos) << line;
     const std::string name = line.substr(0, tab), want = line.substr(tab + 1);
     if (!texts.count(name))
-      texts[name] = run("pdftotext -layout " + d + "/pdf/" + name + ".pdf -");
+      texts[name] = commandOutput("pdftotext -layout " + d + "/pdf/" + name + ".pdf -");
     EXPECT_NE(texts[name].find(want), std::string::npos) << name << " lacks \"" << want << "\"\n"
                                                          << texts[name];
     ++checked;
