@@ -191,6 +191,52 @@ TEST_F(ReportEngineTest, SumsOfBlockGroupAndReport) {
                                                 "115.50"}));
 }
 
+// The lines' places, in pixels of 100 dpi with a pitch of 10: line k's middle is at 10k + 5.
+TEST_F(ReportEngineTest, FramesAndLinesStandWhereTheirLinesAre) {
+  table(numbered(2));
+  ASSERT_TRUE(print({"H NH",                              // the frame's top: line 0's middle
+                     "H LH LINE2 00000 00500",            // line 1, across
+                     "D LF SAYR1 00100 NUMBER",           // lines 2 and 3
+                     "T LH LINE1 00000 00500",            // line 4
+                     "T LV LINE3 00000",                  // down the frame, top to bottom
+                     "T LX LINE1 00500 00100 00400",      // from line 1's middle to line 4's
+                     "T LY LINE1 00100 00200",            // across line 4 again, no move
+                     "T LO SAYC1 00600 00300 'at 6 inches'",
+                     "T LF SAYR1 00000 STR(NMINLH,2)+'/'+STR(NMAXLH,2)"}));
+  std::vector<page::Line> lines;
+  for (const page::Item& item : out.document.pages[0].items)
+    if (const auto* l = std::get_if<page::Line>(&item)) lines.push_back(*l);
+  ASSERT_EQ(lines.size(), 5u);
+  const auto at = [](const page::Line& l) {
+    return std::vector<int>{l.x1, l.y1, l.x2, l.y2, l.pen};
+  };
+  EXPECT_EQ(at(lines[0]), (std::vector<int>{0, 15, 500, 15, 2}));
+  EXPECT_EQ(at(lines[1]), (std::vector<int>{0, 45, 500, 45, 1}));
+  EXPECT_EQ(at(lines[2]), (std::vector<int>{0, 5, 0, 45, 3}));
+  EXPECT_EQ(at(lines[3]), (std::vector<int>{500, 15, 500, 45, 1}));
+  EXPECT_EQ(at(lines[4]), (std::vector<int>{100, 45, 200, 45, 1}));
+  const auto t = page::textsOf(out.document.pages[0]);
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[0].y, 20);
+  EXPECT_EQ(t[2].text, "at 6 inches");
+  EXPECT_EQ(t[2].x, 300);
+  EXPECT_EQ(t[2].y, 600);
+  EXPECT_EQ(t[2].align, page::Align::Centre);
+  EXPECT_EQ(t[3].text, "5/45");  // printed texts lose their blanks
+}
+
+TEST_F(ReportEngineTest, ACancelAtTheMeterPrintsNothing) {
+  table(numbered(100));
+  int asked = 0;
+  report.meter = [&](int, long count) {
+    ++asked;
+    return count < 70;
+  };
+  EXPECT_FALSE(print({"D LF SAYR1 00100 NUMBER"}));
+  EXPECT_EQ(asked, 70);
+  EXPECT_EQ(out.outputs, 0);
+}
+
 TEST_F(ReportEngineTest, NothingToPrintIsSaidAndNoPageMade) {
   table({{"1", "A1", 0, true}});
   ui.expectMessage("ไม่มีข้อมูลตามเงื่อนไขที่ระบุ", kReportTitle);
