@@ -2,6 +2,8 @@
 // batches and per document without orders; the ranges; the date walk's ends) and the definition
 // loaded from its file (refusals, setting lines in any case).
 
+#include <unistd.h>
+
 #include <fstream>
 
 #include "data/text_util.h"
@@ -130,6 +132,33 @@ TEST_F(ReportDataTest, ACancelAtTheMeterLeavesNoDataSet) {
   EXPECT_FALSE(buildProductionData(report));
   EXPECT_FALSE(tables.table(kReportAlias));
   EXPECT_FALSE(std::filesystem::exists(dir / "D_ADMIN.DBF"));
+}
+
+// Root writes anywhere; an operator whose work folder may not be written is told that the
+// report's file is not to be had, and nothing is made. The station runs as nobody in a child
+// process.
+TEST_F(ReportDataTest, AsAnOrdinaryUserAWorkFolderThatRefusesTheDataSetIsSaid) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  GTEST_FLAG_SET(death_test_style, "fast");
+  addDocument({.number = "0000000001"});
+  open();  // the indexes built while root may write them
+  ASSERT_TRUE(openCriteriaTables(report));
+  tables.closeAll();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path()))
+    if (entry.is_regular_file()) std::filesystem::permissions(entry.path(), std::filesystem::perms(0644));
+  std::filesystem::create_directory(dir / "work");
+  std::filesystem::permissions(dir / "work", std::filesystem::perms(0555));
+  settings.CDRV4 = (dir / "work").string() + "/";
+  const auto asNobody = [&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(2);
+    if (!openCriteriaTables(report)) std::_Exit(3);
+    errors.expect("");
+    ui.expectMessage("แฟ้มรายงานกำลังถูกใช้", kReportRunTitle);
+    const bool refused = !buildProductionData(report) && !tables.table(kReportAlias) &&
+                         ui.shown.size() == 1 && std::filesystem::is_empty(dir / "work");
+    std::_Exit(refused ? 0 : 1);
+  };
+  EXPECT_EXIT(asNobody(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ReportDataTest, TheDefinitionIsRefusedWhenMissingOrIncomplete) {
