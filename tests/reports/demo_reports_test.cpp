@@ -60,7 +60,8 @@ TEST(DemoReports, EveryPdfHoldsWhatTheTablesGive) {
     ++checked;
   }
   EXPECT_GT(checked, 20);
-  EXPECT_EQ(texts.size(), 9u);  // the ticket, three production reports, five code listings
+  // The ticket, three production reports, five code listings and the register of documents.
+  EXPECT_EQ(texts.size(), 10u);
 }
 
 }  // namespace

@@ -52,6 +52,10 @@ for code, table in (("COD01", "COMPANY"), ("COD02", "RAWMAT"), ("COD03", "FORMUL
     out.append((code, f"{len(table_rows)} ร"))
     out += [(code, r["CODE"].strip()) for r in table_rows]
 
+# The register of documents: every document that is not deleted, by number, and their count.
+out += [("M01", h["NUMBER"]) for h in headers.values()]
+out.append(("M01", f" {len(headers)} "))
+
 # The ticket: the latest document (by date, time and number), its lines' quantities.
 latest = max(headers.values(), key=lambda h: (h["DATE"], h["TIME"], h["NUMBER"]))
 lines = [o for (i, _), o in orders.items() if i == latest["INDENT"]]

@@ -108,6 +108,45 @@ TEST_F(ReportDataTest, TheWalkTakesTheLastDayAndStopsAfterIt) {
   EXPECT_EQ(build(), (std::vector<SeenRow>{{"0000000002", "    ", "", " ", 0}}));
 }
 
+// Printed through the layout engine: each row reads its customer through the relation and its
+// first material's name from RAWMAT.
+TEST_F(ReportDataTest, RowsReadTheirCustomerAndMaterialNames) {
+  {
+    ScriptedErrors quiet;
+    Table t(quiet);
+    ASSERT_TRUE(t.open(dir / "RAWMAT.DBF", OpenMode::Exclusive));
+    ASSERT_TRUE(t.append());
+    t.setField("CODE", Value("UREA"));
+    t.setField("NAME", Value("urea 46-0-0"));
+  }
+  const std::string d = addDocument({.number = "0000000001", .company = "C002"});
+  const std::string l = addLine(d, {});
+  {
+    ScriptedErrors quiet;
+    Table t(quiet);
+    ASSERT_TRUE(t.open(dir / "DETAIL.DBF", OpenMode::Exclusive));
+    t.goTo(1);
+    ASSERT_TRUE(t.setField("AGG1", Value("UREA")));
+  }
+  addBatch(d, l, 1, {.actual1 = 12});
+  report.lines = {"D LF SAYR1 00100 ALLTRIM(COMPANY->NAME)+'|'+ALLTRIM(CAGGNAME1)+'|'+ALLTRIM(FORMULA->NAME)"};
+  report.settings.CFGROUP = report.settings.CFBLOCK = "NUMBER";
+  class Kept : public ReportOutput {
+   public:
+    std::optional<page::Geometry> open(const std::string&, bool) override {
+      return page::Geometry{100, 100, 800, 650};
+    }
+    bool output(const page::Document& d) override {
+      for (const page::Text& t : page::textsOf(d.pages.at(0))) texts.push_back(t.text);
+      return true;
+    }
+    std::vector<std::string> texts;
+  } out;
+  ASSERT_TRUE(openCriteriaTables(report));
+  ASSERT_TRUE(REPCREA(report, out));
+  EXPECT_EQ(out.texts, (std::vector<std::string>{"Green Farm Co|urea 46-0-0|15-15-15"}));
+}
+
 TEST_F(ReportDataTest, AnEndBeforeTheStartPrintsNothingAndSaysSo) {
   addDocument({.number = "0000000001", .date = day(5)});
   report.CDAYBEG = day(6);
