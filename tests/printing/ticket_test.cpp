@@ -3,7 +3,9 @@
 // template's own page shape, the sums and the print counter; the demo's template as a PDF whose
 // text holds the totals an independent reader (dbfread) computes from the tables.
 
+#include <QApplication>
 #include <QString>
+#include <QTimer>
 #include <cstdio>
 #include <fstream>
 
@@ -11,6 +13,7 @@
 #include "printing/ticket.h"
 #include "production_fixture.h"
 #include "ui/page_output.h"
+#include "ui/page_preview.h"
 
 namespace blend::test {
 namespace {
@@ -201,6 +204,34 @@ TEST_F(TicketTest, RefusalsPrintNothing) {
   EXPECT_EQ(out.opened, 0);
   EXPECT_EQ(ui.beeps, 0);
   EXPECT_TRUE(tables.table("WDATA"));
+}
+
+// The print button's own path: with no printer installed the operator is told so and the ticket
+// opens in the preview, which counts as printed once closed.
+TEST_F(TicketTest, WithoutAPrinterTheButtonShowsThePreview) {
+  if (!installedPrinters().empty()) GTEST_SKIP() << "a printer is installed: the test would print";
+  writeTemplate({"D SAYR1 00100 00050 DETAIL->FORMULA"});
+  document({"F1", "F2"});
+  int pages = 0;
+  std::vector<std::string> texts;
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [&, timer] {
+    auto* preview = dynamic_cast<PagePreview*>(QApplication::activeModalWidget());
+    if (!preview) return;
+    timer->stop();
+    timer->deleteLater();
+    pages = preview->pageCount();
+    for (const page::Text& t : page::textsOf(preview->document().pages.at(0))) texts.push_back(t.text);
+    preview->reject();
+  });
+  timer->start();
+  ui.expectMessage("ไม่มีเครื่องพิมพ์", kTicketTitle);
+  PROPRN(ctx, tables, nullptr);
+  EXPECT_EQ(pages, 1);
+  EXPECT_EQ(texts, (std::vector<std::string>{"F1", "F2"}));
+  tables.closeAll();
+  EXPECT_EQ(printed(), 1);
 }
 
 TEST_F(TicketTest, TheDemoTicketAsPdfHoldsTheTotalsTheTablesGive) {
