@@ -200,6 +200,26 @@ TEST_F(ReportDataTest, AsAnOrdinaryUserAWorkFolderThatRefusesTheDataSetIsSaid) {
   EXPECT_EXIT(asNobody(), ::testing::ExitedWithCode(0), "");
 }
 
+// The same user reporting on a second station meets the definition table the first one holds.
+TEST_F(ReportDataTest, ASecondStationOfTheSameUserIsRefusedTheDefinition) {
+  {
+    std::ofstream out(dir / "DET09.txt", std::ios::binary);
+    for (const char* l : {"I,FILES WDATA", "I,FORMS 2", "I,INDEX NUMBER", "I,GROUP NUMBER",
+                          "I,BLOCK NUMBER"})
+      out << l << "\r\n";
+  }
+  report.CREPCODE = "DET09";
+  ASSERT_TRUE(loadDefinition(report));
+  Workspace second(errors);
+  Report other(ctx, second);
+  other.CREPCODE = "DET09";
+  ui.expectMessage("แฟ้มรายงานกำลังถูกใช้งาน", kReportRunTitle);
+  EXPECT_FALSE(loadDefinition(other));
+  EXPECT_EQ(tables.table(kDefinitionAlias)->recCount(), 5u);  // the first station's table stays whole
+  tables.closeAll();
+  ASSERT_TRUE(loadDefinition(other));  // free again
+}
+
 TEST_F(ReportDataTest, TheDefinitionIsRefusedWhenMissingOrIncomplete) {
   const auto write = [&](const std::string& name, const std::vector<std::string>& lines) {
     std::ofstream out(dir / name, std::ios::binary);
