@@ -9,6 +9,7 @@
 #include "link/link_run.h"
 #include "master/browser.h"
 #include "production/production_screen.h"
+#include "reports/report_dialogs.h"
 #include "settings/date_time.h"
 #include "settings/fonts.h"
 #include "settings/maintenance_dialogs.h"
@@ -57,6 +58,11 @@ void wireProduction(Commands& commands, Context& context, Workspace& tables, Mai
   });
 }
 
+// The menu's report entry and the toolbar's report button (the command checks the right).
+void wireReports(Commands& commands, Context& context, Workspace& tables, MainWindow& window) {
+  commands.setHandler(Command::Reports, [&] { REPORT(context, tables, &window); });
+}
+
 // The file maintenance (the toolbar's repair button is Maintenance too), the system variables,
 // the clock and the six print fonts.
 void wireSettings(Commands& commands, Context& context, Workspace& tables, MainWindow& window) {
@@ -91,6 +97,7 @@ void wireCommands(Commands& commands, Context& context, Workspace& tables, MainW
   wireProduction(commands, context, tables, window);
   wireSettings(commands, context, tables, window);
   wireLink(commands, context, tables, window);
+  wireReports(commands, context, tables, window);
 }
 
 }  // namespace blend

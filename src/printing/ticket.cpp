@@ -8,6 +8,7 @@
 #include "data/paths.h"
 #include "data/table/access.h"
 #include "data/text_util.h"
+#include "printing/template_columns.h"
 #include "printing/template_scratch.h"
 
 namespace blend {
@@ -15,20 +16,6 @@ namespace {
 
 constexpr std::size_t kLineWidth = 200;
 constexpr int kSums = 40;
-
-std::string upper(std::string s) {
-  for (char& c : s) c = upperAscii(c);
-  return s;
-}
-
-std::string columns(const std::string& line, std::size_t from, std::size_t count = std::string::npos) {
-  return from - 1 < line.size() ? line.substr(from - 1, count) : std::string();
-}
-
-std::string rightTrimmed(std::string s) {
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
-  return s;
-}
 
 bool hasExpression(const std::string& command) {
   return command.starts_with("FONT") || command.starts_with("SAY") || command.starts_with("SUM");
@@ -61,7 +48,7 @@ std::vector<TicketLine> parseTicketTemplate(const std::vector<std::string>& line
     if (std::string_view("HSDIF").find(section) == std::string_view::npos) continue;
     TicketLine line;
     line.section = section;
-    line.command = upper(trim(columns(text, 3, 5)));
+    line.command = upperCase(trim(columns(text, 3, 5)));
     line.row = VAL(columns(text, 9, 5));
     line.column = VAL(columns(text, 15, 5));
     line.row2 = VAL(columns(text, 21, 5));
@@ -85,6 +72,9 @@ TicketJob::TicketJob(Context& ctx, Workspace& tables, NamedValues& names,
   document_.fonts = {FontSpec{s.CFONT4, VAL(s.CWIDTH4), VAL(s.CHEIGHT4)},
                      FontSpec{s.CFONT5, VAL(s.CWIDTH5), VAL(s.CHEIGHT5)},
                      FontSpec{s.CFONT6, VAL(s.CWIDTH6), VAL(s.CHEIGHT6)}};
+  // The ticket's sizes (30, 50 and 80 by default) are cells of a 200 dpi page: a line of
+  // font 1 fits the 0.2 inch pitch of the order lines.
+  document_.fontDpi = 200;
   document_.pens = {VAL(s.CPEN1), VAL(s.CPEN2), VAL(s.CPEN3)};
   pitch_ = static_cast<int>(0.2 * geometry.dpiY);
 }

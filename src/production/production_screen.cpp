@@ -20,6 +20,7 @@
 #include "master/browser.h"
 #include "master/code_tables.h"
 #include "order_dialog.h"
+#include "printing/ticket.h"
 #include "production.h"
 #include "row_colours.h"
 #include "ui/dialog.h"
@@ -327,7 +328,7 @@ QWidget* ProductionScreen::buildButtons() {
       [this] { save(); },
       [this] { documents_.PCANCEL(); },
       [this] { act([this] { context().ui.message(kNotYet, "  ส่วนสั่งทำการผสม"); }); },
-      [this] { act([this] { context().ui.message(kNotYet, "  ส่วนพิมพ์ข้อมูล"); }); },
+      [this] { act([this] { PROPRN(context(), production_.tables, dialog_.get()); }); },
       [this] {
         if (production_.step == 0) dialog_->accept();
       },

@@ -6,6 +6,7 @@
 #include "data/number_text.h"
 #include "data/paths.h"
 #include "data/text_util.h"
+#include "printing/template_columns.h"
 #include "printing/template_scratch.h"
 
 namespace blend {
@@ -13,16 +14,6 @@ namespace {
 
 constexpr std::size_t kLineWidth = 200;
 constexpr double kScratchWait = 5;
-
-std::string rightTrimmed(std::string_view s) {
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  return std::string(s);
-}
-
-std::string upper(std::string s) {
-  for (char& c : s) c = upperAscii(c);
-  return s;
-}
 
 }  // namespace
 
@@ -35,23 +26,23 @@ ReportSettings readSettingLines(const std::vector<std::string>& lines) {
   ReportSettings s;
   for (const std::string& line : lines) {
     if (line.size() < 7) continue;
-    const std::string key = upper(line.substr(0, 7));
+    const std::string key = upperCase(line.substr(0, 7));
     const std::string value = line.size() > 8 ? trim(line.substr(8)) : std::string();
-    if (key == "I,FILES") s.CFILE = upper(value);
-    else if (key == "I,FORMS") s.CFORM = upper(value);
-    else if (key == "I,INDEX") s.CINDEX = upper(value);
-    else if (key == "I,GROUP") s.CFGROUP = upper(value);
-    else if (key == "I,BLOCK") s.CFBLOCK = upper(value);
-    else if (key == "I,CONDI") s.CFCOND = upper(value);
+    if (key == "I,FILES") s.CFILE = upperCase(value);
+    else if (key == "I,FORMS") s.CFORM = upperCase(value);
+    else if (key == "I,INDEX") s.CINDEX = upperCase(value);
+    else if (key == "I,GROUP") s.CFGROUP = upperCase(value);
+    else if (key == "I,BLOCK") s.CFBLOCK = upperCase(value);
+    else if (key == "I,CONDI") s.CFCOND = upperCase(value);
     else if (key == "I,LEFTM") s.COFFSET = VAL(value);
     else if (key == "I,STYLE") s.CLAYOUT = VAL(value);
-    else if (key == "I,PRINT") s.CPRNNAME = upper(value);
+    else if (key == "I,PRINT") s.CPRNNAME = upperCase(value);
   }
   return s;
 }
 
 ReportKind kindOf(const std::string& code) {
-  const std::string head = upper(code.substr(0, 3));
+  const std::string head = upperCase(code.substr(0, 3));
   if (head == "COD") return ReportKind::CodeTable;
   if (head == "DET") return ReportKind::Production;
   return ReportKind::WorkHeaders;
@@ -98,6 +89,7 @@ bool loadDefinition(Report& report) {
                    MessageKind::Stop);
     return false;
   }
+  report.tables.close(kDefinitionAlias);  // an earlier report's, made anew
   Table* scratch = openLinesScratch(ctx, report.tables,
                                     ctx.settings.CDRV4 + "R_" + trim(ctx.settings.CUSER),
                                     kDefinitionAlias, static_cast<int>(kLineWidth), kScratchWait);
@@ -107,7 +99,7 @@ bool loadDefinition(Report& report) {
   }
   report.lines.clear();
   for (scratch->goTop(); !scratch->eof(); scratch->skip())
-    report.lines.push_back(rightTrimmed(scratch->rawField(0)));
+    report.lines.push_back(rightTrimmed(std::string(scratch->rawField(0))));
   report.settings = readSettingLines(report.lines);
   if (!report.settings.complete()) {
     ctx.ui.message("รูปแบบรายงานระบุเงื่อนไขไม่ครบ", kReportTitle, MessageKind::Stop);

@@ -6,6 +6,7 @@
 #include "data/cp874.h"
 #include "data/number_text.h"
 #include "data/text_util.h"
+#include "printing/template_columns.h"
 
 namespace blend {
 namespace {
@@ -16,20 +17,6 @@ constexpr int kMinLhStart = 99999;
 
 // The twenty Thai nines a group and block key start as: no record's key is a prefix of them.
 const std::string kNoKey(20, '\xF9');
-
-std::string upper(std::string s) {
-  for (char& c : s) c = upperAscii(c);
-  return s;
-}
-
-std::string columns(const std::string& line, std::size_t from, std::size_t count = std::string::npos) {
-  return from - 1 < line.size() ? line.substr(from - 1, count) : std::string();
-}
-
-std::string rightTrimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
 
 double numberOf(const std::string& text) { return VAL(text) / 100; }
 
@@ -85,8 +72,8 @@ ReportEngine::ReportEngine(Report& report, ReportOutput& output)
     LayoutLine line;
     line.number = static_cast<int>(i);
     line.section = section;
-    line.command = upper(trim(columns(text, 3, 2)));
-    line.style = upper(trim(columns(text, 6, 5)));
+    line.command = upperCase(trim(columns(text, 3, 2)));
+    line.style = upperCase(trim(columns(text, 6, 5)));
     line.a = numberOf(columns(text, 12, 5));
     line.b = numberOf(columns(text, 18, 5));
     line.c = numberOf(columns(text, 24, 5));
@@ -313,6 +300,9 @@ bool ReportEngine::REPSTART() {
   document_.fonts = {FontSpec{s.CFONT1, VAL(s.CWIDTH1), VAL(s.CHEIGHT1)},
                      FontSpec{s.CFONT2, VAL(s.CWIDTH2), VAL(s.CHEIGHT2)},
                      FontSpec{s.CFONT3, VAL(s.CWIDTH3), VAL(s.CHEIGHT3)}};
+  // The report fonts' sizes (a character height of 10 by default) are points: a line of font 1
+  // fits the pitch of 60 lines to a page.
+  document_.fontDpi = 72;
   document_.pens = {VAL(s.CPEN1), VAL(s.CPEN2), VAL(s.CPEN3)};
 
   nmaxl_ = s.CPAGEL.empty() ? 60 : static_cast<int>(VAL(s.CPAGEL));
@@ -395,8 +385,9 @@ bool ReportEngine::REPSTART() {
       t->skip();
     }
   }
-  if (nsub_ > 0) REPMAKE('E');
-  if (nsum_ > 0) REPMAKE('S');
+  // A key that never started a block (or group) has none to end.
+  if (nsub_ > 0 && cblock_ != kNoKey) REPMAKE('E');
+  if (nsum_ > 0 && cgroup_ != kNoKey) REPMAKE('S');
   if (nitem_ > 0) REPMAKE('T');
   r.setMeter(100, visited);
   return output_.output(document_);

@@ -62,7 +62,10 @@ struct Document {
   std::string title;  // CP874: the print job's name
   Geometry geometry;
   bool landscape = false;
-  std::array<FontSpec, 3> fonts;  // heights in pixels of a 300 dpi page (scaled to the printer's)
+  // Font heights and widths are given in pixels of a page of fontDpi (scaled to the printer's):
+  // the settings' sizes were chosen for a device of their own.
+  std::array<FontSpec, 3> fonts;
+  double fontDpi = 300;
   std::array<double, 3> pens{1, 3, 6};  // widths in pixels of a 300 dpi page
   std::vector<Page> pages;
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/text_util.h"
 #include "fonts.h"
 #include "page_preview.h"
 #include "text.h"
@@ -27,15 +28,18 @@ std::string lower(std::string_view s) {
   return out;
 }
 
-// Font heights and pen widths are given for a 300 dpi page; a layout of another resolution
-// keeps their size on paper.
+// Pen widths are given for a 300 dpi page; a layout of another resolution keeps their size on
+// paper.
 constexpr double kBaseDpi = 300;
 
 QFont documentFont(const page::Document& document, int n) {
   FontSpec spec = document.fonts[static_cast<std::size_t>(std::clamp(n, 1, 3) - 1)];
-  spec.height *= document.geometry.dpiY / kBaseDpi;
-  spec.width *= document.geometry.dpiX / kBaseDpi;
-  if (spec.height == 0) spec.height = 30 * document.geometry.dpiY / kBaseDpi;
+  const double unit = document.fontDpi > 0 ? document.fontDpi : kBaseDpi;
+  spec.height *= document.geometry.dpiY / unit;
+  spec.width *= document.geometry.dpiX / unit;
+  if (spec.height == 0) spec.height = -10 * document.geometry.dpiY / 72.0;
+  // A font without a face cannot be recorded for the preview: the settings' default face.
+  if (trim(spec.face).empty()) spec.face = "EucrosiaUPC";
   return makeFont(spec);
 }
 

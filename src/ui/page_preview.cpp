@@ -12,6 +12,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "fonts.h"
 #include "page_output.h"
 #include "text.h"
 
@@ -23,6 +24,8 @@ PagePreview::PagePreview(QPrinter& printer, const page::Document& document, QWid
   setObjectName("pagePreview");
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
+  // The screen font is large for the station's own dialogs; the preview's buttons must all fit.
+  bar->setFont(reducedFont(font()));
   view_ = new QPrintPreviewWidget(&printer_, this);
   view_->setObjectName("pages");
   connect(view_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* p) {
@@ -34,14 +37,18 @@ PagePreview::PagePreview(QPrinter& printer, const page::Document& document, QWid
     action->setObjectName(name);
     return action;
   };
-  add("first", QStringLiteral("|< หน้าแรก"), [this] { view_->setCurrentPage(1); });
-  add("previous", QStringLiteral("< ก่อนหน้า"),
-      [this] { view_->setCurrentPage(view_->currentPage() - 1); });
+  // The view says nothing when its page changes: each button shows the number itself.
+  const auto go = [this](int page) {
+    view_->setCurrentPage(page);
+    showPageNumber();
+  };
+  add("first", QStringLiteral("|< หน้าแรก"), [go] { go(1); });
+  add("previous", QStringLiteral("< ก่อนหน้า"), [this, go] { go(view_->currentPage() - 1); });
   pageLabel_ = new QLabel(this);
   pageLabel_->setObjectName("pageNumber");
   bar->addWidget(pageLabel_);
-  add("next", QStringLiteral("ถัดไป >"), [this] { view_->setCurrentPage(view_->currentPage() + 1); });
-  add("last", QStringLiteral("หน้าสุดท้าย >|"), [this] { view_->setCurrentPage(view_->pageCount()); });
+  add("next", QStringLiteral("ถัดไป >"), [this, go] { go(view_->currentPage() + 1); });
+  add("last", QStringLiteral("หน้าสุดท้าย >|"), [this, go] { go(view_->pageCount()); });
   bar->addSeparator();
   add("zoomIn", QStringLiteral("ขยาย +"), [this] { view_->zoomIn(); });
   add("zoomOut", QStringLiteral("ย่อ -"), [this] { view_->zoomOut(); });

@@ -17,6 +17,7 @@ class PagePreview : public QDialog {
   // `printer` gives the page size and, when the operator prints, the printer first offered.
   PagePreview(QPrinter& printer, const page::Document& document, QWidget* parent = nullptr);
 
+  const page::Document& document() const { return document_; }
   int currentPage() const;
   int pageCount() const;
   QPrintPreviewWidget* view() const { return view_; }

@@ -3,13 +3,17 @@
 // template's own page shape, the sums and the print counter; the demo's template as a PDF whose
 // text holds the totals an independent reader (dbfread) computes from the tables.
 
+#include <QApplication>
 #include <QString>
+#include <QTimer>
 #include <cstdio>
 #include <fstream>
 
+#include "command_output.h"
 #include "printing/ticket.h"
 #include "production_fixture.h"
 #include "ui/page_output.h"
+#include "ui/page_preview.h"
 
 namespace blend::test {
 namespace {
@@ -30,16 +34,6 @@ class KeptOutput : public TicketOutput {
   int opened = 0;
   page::Document document;
 };
-
-std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
 
 struct Placed {
   std::string text;
@@ -212,6 +206,34 @@ TEST_F(TicketTest, RefusalsPrintNothing) {
   EXPECT_TRUE(tables.table("WDATA"));
 }
 
+// The print button's own path: with no printer installed the operator is told so and the ticket
+// opens in the preview, which counts as printed once closed.
+TEST_F(TicketTest, WithoutAPrinterTheButtonShowsThePreview) {
+  if (!installedPrinters().empty()) GTEST_SKIP() << "a printer is installed: the test would print";
+  writeTemplate({"D SAYR1 00100 00050 DETAIL->FORMULA"});
+  document({"F1", "F2"});
+  int pages = 0;
+  std::vector<std::string> texts;
+  auto* timer = new QTimer;
+  timer->setInterval(20);
+  QObject::connect(timer, &QTimer::timeout, [&, timer] {
+    auto* preview = dynamic_cast<PagePreview*>(QApplication::activeModalWidget());
+    if (!preview) return;
+    timer->stop();
+    timer->deleteLater();
+    pages = preview->pageCount();
+    for (const page::Text& t : page::textsOf(preview->document().pages.at(0))) texts.push_back(t.text);
+    preview->reject();
+  });
+  timer->start();
+  ui.expectMessage("ไม่มีเครื่องพิมพ์", kTicketTitle);
+  PROPRN(ctx, tables, nullptr);
+  EXPECT_EQ(pages, 1);
+  EXPECT_EQ(texts, (std::vector<std::string>{"F1", "F2"}));
+  tables.closeAll();
+  EXPECT_EQ(printed(), 1);
+}
+
 TEST_F(TicketTest, TheDemoTicketAsPdfHoldsTheTotalsTheTablesGive) {
   // The demo's template, as the installation holds it: code page 874, CR LF.
   ASSERT_EQ(std::system(("iconv -f UTF-8 -t CP874 " DEMO_TICKET_TEMPLATE " | sed 's/$/\\r/' > " +
@@ -227,9 +249,9 @@ TEST_F(TicketTest, TheDemoTicketAsPdfHoldsTheTotalsTheTablesGive) {
   ASSERT_TRUE(printTicket(ctx, tables, out));
   const std::string pdf = (dir.path() / "ticket.pdf").string();
   ASSERT_TRUE(writePdf(out.document, QString::fromStdString(pdf)));
-  const std::string text = run("pdftotext -layout " + pdf + " -");
+  const std::string text = commandOutput("pdftotext -layout " + pdf + " -");
 
-  const std::string total = run(
+  const std::string total = commandOutput(
       "/usr/bin/python3 -c \"import dbfread,sys; r=[x for x in dbfread.DBF(sys.argv[1]) ];"
       "print('{:,.2f}'.format(sum(x['QUANTITY'] for x in r)))\" " +
       (dir.path() / "DETAIL.DBF").string());
@@ -240,7 +262,7 @@ TEST_F(TicketTest, TheDemoTicketAsPdfHoldsTheTotalsTheTablesGive) {
   EXPECT_NE(text.find("0000000042"), std::string::npos) << text;
   EXPECT_NE(text.find("DEMO PLANT"), std::string::npos) << text;
   // pdftotext drops the tone marks of the Thai fonts here: words without one are looked for.
-  EXPECT_NE(text.find("ใบสั่งผลิต"), std::string::npos) << text;
+  EXPECT_NE(text.find("ผลิต"), std::string::npos) << text;
   EXPECT_NE(text.find("(ยังไม"), std::string::npos) << text;  // the waiting line's extra line
   EXPECT_NE(text.find("2 รายการ"), std::string::npos) << text;
 }

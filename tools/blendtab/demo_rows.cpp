@@ -98,8 +98,14 @@ std::vector<DemoRow> demoRows(const std::string& table, const Settings& settings
             {{"CODE", Value("BAG50")}, {"NAME", thai("กระสอบ 50 กก.")}, {"QTY", Value(50)}},
             {{"CODE", Value("TON")}, {"NAME", thai("ตัน")}, {"QTY", Value(1000)}}};
   if (table == "REPLIST")
-    return {coded("D01", "รายงานการผลิตประจำวัน"), coded("D02", "รายงานการใช้วัตถุดิบ"),
-            coded("M01", "สรุปการผลิตประจำเดือน")};
+    // Each has its definition file CODE.txt in the demo (install/demo/reports).
+    return {coded("COD01", "รายชื่อบริษัทลูกค้า"), coded("COD02", "รายการวัตถุดิบ"),
+            coded("COD03", "รายการสูตรผสม"), coded("COD04", "รายชื่อผู้ใช้งาน"),
+            coded("COD05", "รายการรหัสรายงาน"), coded("COD06", "รายการหน่วยนับ"),
+            coded("DET01", "รายงานการผลิตประจำวันแยกตามลูกค้า"),
+            coded("DET02", "รายงานการใช้วัตถุดิบตามสูตรผสม"),
+            coded("DET03", "รายงานความแม่นยำการชั่งแต่ละครั้ง"),
+            coded("M01", "ทะเบียนใบสั่งผลิตประจำเดือน")};
   return demoWorkRows(table, settings);
 }
 

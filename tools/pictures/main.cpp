@@ -73,6 +73,9 @@ const Picture kPictures[] = {
     // The order dialog's batches button (a production sheet with its gear), the batch dialog's print.
     {"PopBat.bmp",   kButton,    pics::drawProcess},
     {"RepPrint.bmp", kButton,    pics::drawPrinter},
+    // The report criteria's start and cancel buttons (RepPrint.bmp is its printer set-up).
+    {"RepStart.bmp", kButton,    pics::drawReport},
+    {"RepEsc.bmp",   kButton,    pics::drawPopCan},
 };
 // clang-format on
 

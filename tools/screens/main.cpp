@@ -19,6 +19,9 @@
 //                  the system variables' three pages; fonts.png the font chooser of report
 //                  font 1 (cancelled: the six fonts are written as they were)
 //   maintenance.png the repair's dialog, backup.png the back-up's (both cancelled)
+//   report-choice.png the report choice, report-criteria.png the daily production report's
+//                  criteria (every date), report-preview.png its preview (report-no-printer.png
+//                  the message before it where no printer is installed)
 //
 // Each window is really shown and painted; the picture is taken of the whole screen once the
 // window system has drawn it (the window's title is printed beside the picture's name), then the
@@ -48,6 +51,7 @@
 #include "master/code_tables.h"
 #include "production/document_search.h"
 #include "production/production_screen.h"
+#include "reports/report_dialogs.h"
 #include "shell/commands.h"
 #include "shell/error_dialog.h"
 #include "shell/error_log.h"
@@ -58,6 +62,7 @@
 #include "settings/variables.h"
 #include "shell/station.h"
 #include "ui/dialog.h"
+#include "ui/page_output.h"
 #include "ui/table_grid.h"
 #include "ui/text.h"
 
@@ -306,6 +311,29 @@ int main(int argc, char** argv) {
   FGINDEX(context, tables, &window);
   photos.then(QStringLiteral("backup"), [](Dialog& d) { d.click("cancel"); });
   FGBACKUP(context, tables, 1, &window);
+
+  // The report choice on the daily production report, its criteria over every date, and the
+  // preview it opens (after the message that no printer is installed, where none is).
+  photos.then(QStringLiteral("report-choice"), [](Dialog& d) {
+    d.control<TableGrid>("list")->pickRow(7);  // DET01, after the six code listings
+  });
+  photos.then(QStringLiteral("report-criteria"), [&](Dialog& d) {
+    d.type("dayFrom", QStringLiteral("01/01/2000"));
+    d.type("dayTo", QStringLiteral("31/12/2099"));
+    const auto preview = [&photos] {
+      photos.thenStandard(QStringLiteral("report-preview"), pressEscape);
+    };
+    if (installedPrinters().empty()) {
+      photos.thenStandard(QStringLiteral("report-no-printer"), [preview](QWidget& box) {
+        preview();
+        pressEscape(box);
+      });
+    } else {
+      preview();
+    }
+    d.click("start");
+  });
+  REPORT(context, tables, &window);
 
   setDialogDriver(nullptr);
   return 0;
