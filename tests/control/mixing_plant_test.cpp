@@ -208,6 +208,43 @@ TEST_F(MixingOnPlant, ASilentIndicatorIsRetriedAndStopEndsWithEveryOutputOff) {
   EXPECT_EQ(r.end, R"({"end":true,"batches":0,"violations":0})");
 }
 
+TEST_F(MixingOnPlant, AJammedFeederOnlyDelaysTheOrderAndABinRunEmptyHoldsItUntilStopped) {
+  const struct {
+    std::vector<std::string> fault;
+    bool finishes;
+    std::size_t batchesOut;
+  } cases[] = {{{"--jam", "1:2:20"}, true, 2}, {{"--stock", "2:50"}, false, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault[0]);
+    tables.closeAll();
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    makeInstallation(dir.path(), 57);
+    SetUp();
+    BatchTargets b;
+    b.target = {60, 40};
+    order({b, b});
+    startPlant(c.fault);
+    runFor(240);
+    EXPECT_EQ(finished, c.finishes);
+    plant->stop();
+    const PlantRecord r = readRecord(record);
+    ASSERT_EQ(r.delivered.size(), c.batchesOut);
+    for (std::size_t row = 1; row <= c.batchesOut; ++row) {
+      auto fields = rowOf("BATCHING", static_cast<std::uint32_t>(row));
+      for (int bin = 1; bin <= 2; ++bin)
+        EXPECT_NEAR(std::stod(fields["ACTUAL" + std::to_string(bin)]), r.delivered[row - 1][bin - 1],
+                    0.1 + 1e-6);
+    }
+    if (!c.finishes) {
+      EXPECT_EQ(rowOf("BATCHING", 2)["ACTUAL2"], "0.00") << "bin 2 never reached its cut-off";
+      EXPECT_EQ(rowOf("BATCHING", 2)["ACTUAL1"], "0.00")
+          << "bin 1 holds its share until every hopper has weighed the batch";
+    }
+    EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+  }
+}
+
 // A station killed mid-batch leaves the mixer running; a plant whose I/O box has a watchdog
 // switches it off by itself.
 TEST_F(MixingOnPlant, AStationKilledMidBatchLeavesThePlantSafeOnlyWithAWatchdog) {
