@@ -53,6 +53,13 @@ PlantRecord readRecord(const std::filesystem::path& path) {
   return r;
 }
 
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 class MixingOnPlant : public MixingFixture {
  protected:
   void SetUp() override {
@@ -133,6 +140,29 @@ TEST_F(MixingOnPlant, EveryBatchRowHoldsWhatThePlantReceivedWithoutAViolation) {
   EXPECT_EQ(r.end, R"({"end":true,"batches":3,"violations":0})");
 }
 
+TEST_F(MixingOnPlant, DevicesThatFailForAWhileOnlyDelayTheOrder) {
+  BatchTargets b;
+  b.target = {120, 80};
+  order({b, b});
+  // Indicator 2 silent from the 5th to the 40th second, then the I/O box garbling for 30 s;
+  // indicator 1's replies in two pieces all along.
+  startPlant({"--silent", "2", "--during", "2:5:40", "--garble", "14", "--during", "14:40:70",
+              "--pieces", "1:0.3"});
+  runFor(600);
+  ASSERT_TRUE(finished);
+  plant->stop();
+  const PlantRecord r = readRecord(record);
+  ASSERT_EQ(r.delivered.size(), 2u);
+  for (std::uint32_t row = 1; row <= 2; ++row)
+    for (int bin = 1; bin <= 2; ++bin)
+      EXPECT_NEAR(std::stod(rowOf("BATCHING", row)["ACTUAL" + std::to_string(bin)]),
+                  r.delivered[row - 1][bin - 1], 0.1 + 1e-6);
+  EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+  const std::string log = fileText(dir / "plant.log");
+  EXPECT_NE(log.find("device 2 silent"), std::string::npos);
+  EXPECT_NE(log.find("reply of device 14 garbled"), std::string::npos);
+}
+
 TEST_F(MixingOnPlant, ARunStoppedMidBatchResumesAfterTheLastRowHoldingAWeight) {
   BatchTargets b;
   b.target = {120, 80};
@@ -152,13 +182,6 @@ TEST_F(MixingOnPlant, ARunStoppedMidBatchResumesAfterTheLastRowHoldingAWeight) {
   EXPECT_EQ(rowOf("DETAIL", 1)["STAT"], "2");
   const PlantRecord r = readRecord(record);
   EXPECT_TRUE(r.violations.empty()) << r.violations.front();
-}
-
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST_F(MixingOnPlant, ABagThatNeverComesHoldsTheGateShutUntilOneIsPutInPlace) {

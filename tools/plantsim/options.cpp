@@ -138,6 +138,10 @@ Faults (ADDR is a bus address: an indicator's digit, or the I/O box's number)
   --late ADDR:SECONDS   the device's replies come this much late
   --garble ADDR[:P]     its replies come with a wrong first byte and weight
   --short ADDR[:P]      its replies lose the byte before their end mark
+  --pieces ADDR:SECONDS its replies come in two halves this far apart
+  --during ADDR:FROM:UNTIL
+                        the device's faults hold only from FROM to UNTIL seconds after the
+                        start (on the plant's clock), as a device that falls silent for a while
   --pace                hold every exchange back for the time its bytes take on the line at
                         the configured baud rate (10 bits a byte at 9600 baud: about 1 ms)
   --seed N              seed of the noise and of the fault chances (default 1)
@@ -241,6 +245,16 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
       (name == "--silent"   ? f.silent
        : name == "--garble" ? f.garble
                             : f.shorten) = a->second.value_or(1);
+    } else if (name == "--pieces") {
+      const auto a = addressWith(value);
+      if (!a || !a->second) return bad();
+      o.bus.faults[a->first].pieces = *a->second;
+    } else if (name == "--during") {
+      const auto a = addressWith(value.substr(0, value.rfind(':')));
+      const auto until = number(std::string_view(value).substr(value.rfind(':') + 1));
+      if (!a || !a->second || !until || *until < *a->second) return bad();
+      o.bus.faults[a->first].from = *a->second;
+      o.bus.faults[a->first].until = *until;
     } else if (name == "--late") {
       const auto a = addressWith(value);
       if (!a || !a->second) return bad();
