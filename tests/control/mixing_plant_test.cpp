@@ -163,6 +163,46 @@ TEST_F(MixingOnPlant, DevicesThatFailForAWhileOnlyDelayTheOrder) {
   EXPECT_NE(log.find("reply of device 14 garbled"), std::string::npos);
 }
 
+TEST_F(MixingOnPlant, EachBatchsLabelAndDisplayLineArriveAsItsGateOpens) {
+  // The installation's label template and the settings' label and display data.
+  const Settings defaults = test::defaultSettings();
+  settings.CQRCODE = "Y";
+  settings.CREMOTE = defaults.CREMOTE;
+  settings.CBARTYPE = defaults.CBARTYPE;
+  settings.CBARDATA = defaults.CBARDATA;
+  settings.CRMTDATA = defaults.CRMTDATA;
+  {
+    std::ifstream in(std::filesystem::path(SOURCE_DIR) / "install/demo/Barcode.txt.utf8");
+    std::ofstream out(dir / "Barcode.txt", std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) out << utf8ToCp874(line) << "\r\n";
+  }
+  BatchTargets b;
+  b.target = {120, 80};
+  order({b, b});
+  startPlant({"--labels", (dir / "labels").string(), "--display", (dir / "display.out").string()});
+  runFor(600);
+  ASSERT_TRUE(finished);
+  plant->stop();
+
+  // In the plant's log: the gate opens, the label is printed and the display gets its line, the
+  // gate closes; batch after batch.
+  std::ifstream log(dir / "plant.log");
+  std::string line, events;
+  while (std::getline(log, line)) {
+    if (line.find("outputs 0001 -> 0005") != std::string::npos) events += "open ";
+    if (line.find("label printer: label printed") != std::string::npos) events += "label ";
+    if (line.find("outputs 0005 -> 0001") != std::string::npos) events += "shut ";
+  }
+  EXPECT_EQ(events, "open label shut open label shut ");
+  const std::string display = fileText(dir / "display.out");
+  EXPECT_EQ(std::count(display.begin(), display.end(), '\n'), 2);
+  EXPECT_NE(display.find("0001\r\n"), std::string::npos) << display;
+  EXPECT_NE(display.find("0002\r\n"), std::string::npos) << display;
+  EXPECT_TRUE(std::filesystem::exists(dir / "labels" / "label-0002.png"));
+  EXPECT_TRUE(readRecord(record).violations.empty());
+}
+
 TEST_F(MixingOnPlant, ARunStoppedMidBatchResumesAfterTheLastRowHoldingAWeight) {
   BatchTargets b;
   b.target = {120, 80};
