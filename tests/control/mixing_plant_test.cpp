@@ -279,10 +279,7 @@ TEST_F(MixingOnPlant, AJammedFeederOnlyDelaysTheOrderAndABinRunEmptyHoldsItUntil
   } cases[] = {{{"--jam", "1:2:20"}, true, 2}, {{"--stock", "2:50"}, false, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fault[0]);
-    tables.closeAll();
-    std::filesystem::remove_all(dir.path());
-    std::filesystem::create_directories(dir.path());
-    makeInstallation(dir.path(), 57);
+    freshInstallation();
     SetUp();
     BatchTargets b;
     b.target = {60, 40};
@@ -313,10 +310,7 @@ TEST_F(MixingOnPlant, AJammedFeederOnlyDelaysTheOrderAndABinRunEmptyHoldsItUntil
 TEST_F(MixingOnPlant, AStationKilledMidBatchLeavesThePlantSafeOnlyWithAWatchdog) {
   for (const bool watchdog : {true, false}) {
     SCOPED_TRACE(watchdog);
-    tables.closeAll();
-    std::filesystem::remove_all(dir.path());
-    std::filesystem::create_directories(dir.path());
-    makeInstallation(dir.path(), 57);
+    freshInstallation();
     SetUp();
     BatchTargets b;
     b.target = {60, 40};
