@@ -109,7 +109,7 @@ bool MixRun::prepare(const std::function<bool()>& batchk) {
 
   Table& formula = *tables_.table(kFormula);
   formulaCode_ = std::string(detail.rawField("FORMULA"));
-  formula.seek(trim(formulaCode_));
+  formula.seek(formulaCode_);  // the code as the order holds it, blanks and all: F1 is not F10
   formulaRecord_ = formula.eof() ? 0 : formula.recNo();
   formulaName_ = formula.eof() ? std::string() : std::string(formula.rawField("NAME"));
   mixTime_ = formula.eof() ? 0 : numberOf(formula, "TIME");
