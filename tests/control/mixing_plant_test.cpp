@@ -81,8 +81,12 @@ class MixingOnPlant : public MixingFixture {
   }
 
   void startPlant(std::vector<std::string> more = {}) {
+    // Everything plantsim writes goes into the test's folder; later options win.
     std::vector<std::string> args{"--speed", "20", "--record", record.string(), "--swing", "0",
-                                  "--bag-delay", "3", "--log", (dir / "plant.log").string()};
+                                  "--bag-delay", "3", "--log", (dir / "plant.log").string(),
+                                  "--printer", (dir / "printer.out").string(),
+                                  "--display", (dir / "display.out").string(),
+                                  "--labels", (dir / "labels").string()};
     args.insert(args.end(), more.begin(), more.end());
     plant = std::make_unique<PlantSimProcess>(args);
     setenv("BLENDCTL_COM1", plant->device.c_str(), 1);
@@ -180,7 +184,7 @@ TEST_F(MixingOnPlant, EachBatchsLabelAndDisplayLineArriveAsItsGateOpens) {
   BatchTargets b;
   b.target = {120, 80};
   order({b, b});
-  startPlant({"--labels", (dir / "labels").string(), "--display", (dir / "display.out").string()});
+  startPlant();
   runFor(600);
   ASSERT_TRUE(finished);
   plant->stop();
