@@ -112,6 +112,8 @@ Hoppers (weights in kg, rates in kg/s, times in s; B,F,S = big, fast, final spee
   --jam N:AFTER[:FOR]   bin N's feeder jams after AFTER s of feeding, for FOR s (for good
                         without FOR)
   --residue KG          every discharge leaves KG in its hopper (default 0)
+  --creep KG            the scales' zero drifts by KG a minute, the readings rising, until the
+                        station zeroes them (default 0)
   --inflight-vary F     every in-flight amount varies by up to the fraction F either way, from
                         one cut-off to the next (default 0)
 
@@ -154,7 +156,7 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
   Options o;
   std::array<std::optional<std::array<double, 3>>, 8> rateBin, inflightBin;
   std::optional<std::array<double, 3>> rate, inflight;
-  std::optional<double> fall, discharge, swing, settle, residue, inflightVary;
+  std::optional<double> fall, discharge, swing, settle, residue, inflightVary, creep;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
@@ -234,10 +236,10 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
       if (!after || !lasting || *after < 0 || *lasting < 0) return bad();
       o.plant.hoppers[b->first - 1].jamAfter = *after;
       o.plant.hoppers[b->first - 1].jamFor = *lasting;
-    } else if (name == "--residue" || name == "--inflight-vary") {
+    } else if (name == "--residue" || name == "--inflight-vary" || name == "--creep") {
       const auto v = number(value);
       if (!v || *v < 0) return bad();
-      (name == "--residue" ? residue : inflightVary) = v;
+      (name == "--residue" ? residue : name == "--creep" ? creep : inflightVary) = v;
     } else if (name == "--silent" || name == "--garble" || name == "--short") {
       const auto a = addressWith(value);
       if (!a || a->second.value_or(1) > 1) return bad();
@@ -284,6 +286,7 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
     if (settle) p.settleTime = *settle;
     if (residue) p.residue = *residue;
     if (inflightVary) p.inflightVary = *inflightVary;
+    if (creep) p.creep = *creep;
   }
   return o;
 }
