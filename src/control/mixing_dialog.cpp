@@ -72,12 +72,17 @@ void showMixingDialog(Context& context, MixRun& run, QWidget* parent) {
   QLabel* picture = dialog.addPicture("picture", ".\\library\\mix.bmp", QRect(0, 0, 450, 300));
   picture->setScaledContents(true);
 
-  const QColor columnColours[4] = {Qt::white, QColor(200, 200, 255), QColor(255, 100, 100),
-                                   QColor(100, 255, 100)};
-  const char* const columnNames[4] = {"material", "target", "weight", "status"};
-  QLabel* columns[8][4];
+  // Under the four lines of each hopper, the learned correction and what the last batch
+  // delivered beyond its target, in kilograms and per cent of it.
+  constexpr int kRows = 7;
+  const QColor columnColours[kRows] = {
+      Qt::white,             QColor(200, 200, 255), QColor(255, 100, 100), QColor(100, 255, 100),
+      QColor(255, 255, 160), QColor(255, 200, 120), QColor(255, 200, 120)};
+  const char* const columnNames[kRows] = {"material",   "target",    "weight", "status",
+                                          "correction", "deviation", "percent"};
+  QLabel* columns[8][kRows];
   for (int n = 1; n <= 8; ++n) {
-    for (int row = 0; row < 4; ++row) {
+    for (int row = 0; row < kRows; ++row) {
       QLabel* label = dialog.addLabel(QStringLiteral("%1%2").arg(columnNames[row]).arg(n),
                                       QString(), QRect(10 + 54 * (n - 1), 70 + 10 * row, 54, 10),
                                       Qt::AlignCenter);
@@ -112,6 +117,15 @@ void showMixingDialog(Context& context, MixRun& run, QWidget* parent) {
       columns[n - 1][1]->setText(weightText(h.CMTARGET));
       columns[n - 1][2]->setText(weightText(run.weight(n)));
       columns[n - 1][3]->setText(fromUtf8(h.CMMESS));
+      columns[n - 1][4]->setText(QString::asprintf("%+.2f", h.CMADJ));
+      QString kilograms, percent;
+      if (h.deviation) {
+        kilograms = QString::asprintf("%+.2f", *h.deviation);
+        if (h.lastTarget > 0)
+          percent = QString::asprintf("%+.2f%%", 100 * *h.deviation / h.lastTarget);
+      }
+      columns[n - 1][5]->setText(kilograms);
+      columns[n - 1][6]->setText(percent);
     }
     link->setText(fromCp874(run.link()));
     mixer->setText(fromUtf8(run.CMMIXER));

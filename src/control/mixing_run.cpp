@@ -109,7 +109,7 @@ bool MixRun::prepare(const std::function<bool()>& batchk) {
 
   Table& formula = *tables_.table(kFormula);
   formulaCode_ = std::string(detail.rawField("FORMULA"));
-  formula.seek(trim(formulaCode_));
+  formula.seek(formulaCode_);  // the code as the order holds it, blanks and all: F1 is not F10
   formulaRecord_ = formula.eof() ? 0 : formula.recNo();
   formulaName_ = formula.eof() ? std::string() : std::string(formula.rawField("NAME"));
   mixTime_ = formula.eof() ? 0 : numberOf(formula, "TIME");
@@ -280,11 +280,13 @@ void MixRun::record(int n) {
     t.setField("LINK", Value(" "));
   });
 
+  // What went into the mixer against what was asked, to the hundredth the rows hold.
+  const double delivered = roundHalfAway(h.CMSTART - devices_.weight(n), 2);
+  const double target = roundHalfAway(h.CMTARGET, 2);
+  h.deviation = roundHalfAway(delivered - target, 2);
+  h.lastTarget = target;
   if (settings.CAUTOC.starts_with("Y") && formulaRecord_ != 0) {
-    // What went into the mixer against what was asked, to the hundredth the rows hold: an
-    // overshoot lowers the cut-off by one step, a shortfall raises it, a hit leaves it.
-    const double delivered = roundHalfAway(h.CMSTART - devices_.weight(n), 2);
-    const double target = roundHalfAway(h.CMTARGET, 2);
+    // An overshoot lowers the cut-off by one step, a shortfall raises it, a hit leaves it.
     const double step = VAL(settings.NAUTOSTP);
     if (delivered > target) h.CMADJ = roundHalfAway(h.CMADJ - step, 2);
     if (delivered < target) h.CMADJ = roundHalfAway(h.CMADJ + step, 2);

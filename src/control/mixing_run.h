@@ -15,6 +15,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "control/mixing_devices.h"
@@ -34,6 +35,10 @@ struct HopperState {
   int CMBATCH = 0;     // batches recorded
   double CWAIT = 0;    // monotonic mark of the hopper's waits
   std::string CMMESS;  // status text (UTF-8)
+  // What the last batch recorded in this run delivered beyond its target (negative: short),
+  // kilograms; nothing before the first.
+  std::optional<double> deviation;
+  double lastTarget = 0;  // that batch's target
 };
 
 class MixRun {

@@ -10,9 +10,11 @@
 #include <memory>
 
 #include "control/io_test.h"
+#include "control/mixing_dialog.h"
 #include "data/rights.h"
 #include "data/table/dbf_table.h"
 #include "data/table/workspace.h"
+#include "batches.h"
 #include "document_display.h"
 #include "document_search.h"
 #include "documents.h"
@@ -37,7 +39,6 @@ namespace {
 // while no document is shown.
 const std::string kNoDocument = "\xFF";
 
-const char* const kNotYet = "ส่วนนี้ยังไม่พร้อมใช้งาน";
 
 QDate toQDate(Date date) {
   return date.empty() ? QDate() : QDate(date.year(), date.month(), date.day());
@@ -327,7 +328,12 @@ QWidget* ProductionScreen::buildButtons() {
       [this] { act([this] { searchDocuments(production_, dialog_.get()); }); },
       [this] { save(); },
       [this] { documents_.PCANCEL(); },
-      [this] { act([this] { context().ui.message(kNotYet, "  ส่วนสั่งทำการผสม"); }); },
+      [this] {
+        act([this] {
+          MIXPROC(context(), production_.tables, dialog_.get(),
+                  [this] { return BATCHK(production_, true); });
+        });
+      },
       [this] { act([this] { PROPRN(context(), production_.tables, dialog_.get()); }); },
       [this] {
         if (production_.step == 0) dialog_->accept();

@@ -45,14 +45,24 @@ TEST_F(MixingDialog, TheRunGoesOnUntilStopIsPressedAndNothingElseClosesIt) {
   script.showDialogs = true;
   script.then(kTitle, [&](Dialog& d) {
     EXPECT_EQ(d.size(), QSize(900, 600));
-    ASSERT_TRUE(waitFor([&] { return text(d, "mixer") == QStringLiteral("ตรวจถุงรอปล่อย"); }));
+    ASSERT_TRUE(waitFor([&] {
+      return text(d, "mixer") == QStringLiteral("ตรวจถุงรอปล่อย") && !text(d, "deviation3").isEmpty();
+    }));
     EXPECT_EQ(text(d, "material1"), "M1");
     EXPECT_EQ(text(d, "target3"), "300.0");
     EXPECT_EQ(text(d, "status2"), "---");
     EXPECT_EQ(text(d, "info"), QStringLiteral("F1:15-15-15 Batch#1/2"));
+    EXPECT_EQ(text(d, "deviation3"), "-2.00");
+    EXPECT_EQ(text(d, "percent3"), "-0.67%");
     EXPECT_EQ(text(d, "link"), "---------");
+    // Batch 1 went out 2 kg short of 500 (no in-flight material): one step up; bin 2 unused.
+    EXPECT_EQ(text(d, "correction1"), "+0.10");
+    EXPECT_EQ(text(d, "deviation1"), "-2.00");
+    EXPECT_EQ(text(d, "percent1"), "-0.40%");
+    EXPECT_EQ(text(d, "deviation2"), "");
     EXPECT_TRUE(d.control<QLabel>("weight1")->styleSheet().contains("#ff6464"));
 
+    // MIX_SHOT=FILE keeps a picture of the dialog mid-run, to look at by eye.
     if (qEnvironmentVariableIsSet("MIX_SHOT")) d.grab().save(qEnvironmentVariable("MIX_SHOT"));
     QTest::keyClick(&d, Qt::Key_Escape);
     d.closeBox();

@@ -230,6 +230,15 @@ class MixingFixture : public ::testing::Test {
     ASSERT_TRUE(tables.table("DETAIL")->seek(std::string(kIndent) + kIndent2));
   }
 
+  // An empty installation again, for the next case of a table in one test.
+  void freshInstallation() {
+    tables.closeAll();
+    std::filesystem::remove_all(dir.path());
+    std::filesystem::create_directories(dir.path());
+    makeInstallation(dir.path(), 57);
+    devices = ScriptedDevices();
+  }
+
   bool prepare() {
     return run.prepare([&] { return BATCHK(production, true); });
   }

@@ -53,6 +53,13 @@ PlantRecord readRecord(const std::filesystem::path& path) {
   return r;
 }
 
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
 class MixingOnPlant : public MixingFixture {
  protected:
   void SetUp() override {
@@ -74,8 +81,12 @@ class MixingOnPlant : public MixingFixture {
   }
 
   void startPlant(std::vector<std::string> more = {}) {
+    // Everything plantsim writes goes into the test's folder; later options win.
     std::vector<std::string> args{"--speed", "20", "--record", record.string(), "--swing", "0",
-                                  "--bag-delay", "3", "--log", (dir / "plant.log").string()};
+                                  "--bag-delay", "3", "--log", (dir / "plant.log").string(),
+                                  "--printer", (dir / "printer.out").string(),
+                                  "--display", (dir / "display.out").string(),
+                                  "--labels", (dir / "labels").string()};
     args.insert(args.end(), more.begin(), more.end());
     plant = std::make_unique<PlantSimProcess>(args);
     setenv("BLENDCTL_COM1", plant->device.c_str(), 1);
@@ -133,6 +144,69 @@ TEST_F(MixingOnPlant, EveryBatchRowHoldsWhatThePlantReceivedWithoutAViolation) {
   EXPECT_EQ(r.end, R"({"end":true,"batches":3,"violations":0})");
 }
 
+TEST_F(MixingOnPlant, DevicesThatFailForAWhileOnlyDelayTheOrder) {
+  BatchTargets b;
+  b.target = {120, 80};
+  order({b, b});
+  // Indicator 2 silent from the 5th to the 40th second, then the I/O box garbling for 30 s;
+  // indicator 1's replies in two pieces all along.
+  startPlant({"--silent", "2", "--during", "2:5:40", "--garble", "14", "--during", "14:40:70",
+              "--pieces", "1:0.3"});
+  runFor(600);
+  ASSERT_TRUE(finished);
+  plant->stop();
+  const PlantRecord r = readRecord(record);
+  ASSERT_EQ(r.delivered.size(), 2u);
+  for (std::uint32_t row = 1; row <= 2; ++row)
+    for (int bin = 1; bin <= 2; ++bin)
+      EXPECT_NEAR(std::stod(rowOf("BATCHING", row)["ACTUAL" + std::to_string(bin)]),
+                  r.delivered[row - 1][bin - 1], 0.1 + 1e-6);
+  EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+  const std::string log = fileText(dir / "plant.log");
+  EXPECT_NE(log.find("device 2 silent"), std::string::npos);
+  EXPECT_NE(log.find("reply of device 14 garbled"), std::string::npos);
+}
+
+TEST_F(MixingOnPlant, EachBatchsLabelAndDisplayLineArriveAsItsGateOpens) {
+  // The installation's label template and the settings' label and display data.
+  const Settings defaults = test::defaultSettings();
+  settings.CQRCODE = "Y";
+  settings.CREMOTE = defaults.CREMOTE;
+  settings.CBARTYPE = defaults.CBARTYPE;
+  settings.CBARDATA = defaults.CBARDATA;
+  settings.CRMTDATA = defaults.CRMTDATA;
+  {
+    std::ifstream in(std::filesystem::path(SOURCE_DIR) / "install/demo/Barcode.txt.utf8");
+    std::ofstream out(dir / "Barcode.txt", std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) out << utf8ToCp874(line) << "\r\n";
+  }
+  BatchTargets b;
+  b.target = {120, 80};
+  order({b, b});
+  startPlant();
+  runFor(600);
+  ASSERT_TRUE(finished);
+  plant->stop();
+
+  // In the plant's log: the gate opens, the label is printed and the display gets its line, the
+  // gate closes; batch after batch.
+  std::ifstream log(dir / "plant.log");
+  std::string line, events;
+  while (std::getline(log, line)) {
+    if (line.find("outputs 0001 -> 0005") != std::string::npos) events += "open ";
+    if (line.find("label printer: label printed") != std::string::npos) events += "label ";
+    if (line.find("outputs 0005 -> 0001") != std::string::npos) events += "shut ";
+  }
+  EXPECT_EQ(events, "open label shut open label shut ");
+  const std::string display = fileText(dir / "display.out");
+  EXPECT_EQ(std::count(display.begin(), display.end(), '\n'), 2);
+  EXPECT_NE(display.find("0001\r\n"), std::string::npos) << display;
+  EXPECT_NE(display.find("0002\r\n"), std::string::npos) << display;
+  EXPECT_TRUE(std::filesystem::exists(dir / "labels" / "label-0002.png"));
+  EXPECT_TRUE(readRecord(record).violations.empty());
+}
+
 TEST_F(MixingOnPlant, ARunStoppedMidBatchResumesAfterTheLastRowHoldingAWeight) {
   BatchTargets b;
   b.target = {120, 80};
@@ -152,13 +226,6 @@ TEST_F(MixingOnPlant, ARunStoppedMidBatchResumesAfterTheLastRowHoldingAWeight) {
   EXPECT_EQ(rowOf("DETAIL", 1)["STAT"], "2");
   const PlantRecord r = readRecord(record);
   EXPECT_TRUE(r.violations.empty()) << r.violations.front();
-}
-
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 TEST_F(MixingOnPlant, ABagThatNeverComesHoldsTheGateShutUntilOneIsPutInPlace) {
@@ -208,15 +275,46 @@ TEST_F(MixingOnPlant, ASilentIndicatorIsRetriedAndStopEndsWithEveryOutputOff) {
   EXPECT_EQ(r.end, R"({"end":true,"batches":0,"violations":0})");
 }
 
+TEST_F(MixingOnPlant, AJammedFeederOnlyDelaysTheOrderAndABinRunEmptyHoldsItUntilStopped) {
+  const struct {
+    std::vector<std::string> fault;
+    bool finishes;
+    std::size_t batchesOut;
+  } cases[] = {{{"--jam", "1:2:20"}, true, 2}, {{"--stock", "2:50"}, false, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault[0]);
+    freshInstallation();
+    SetUp();
+    BatchTargets b;
+    b.target = {60, 40};
+    order({b, b});
+    startPlant(c.fault);
+    runFor(240);
+    EXPECT_EQ(finished, c.finishes);
+    plant->stop();
+    const PlantRecord r = readRecord(record);
+    ASSERT_EQ(r.delivered.size(), c.batchesOut);
+    for (std::size_t row = 1; row <= c.batchesOut; ++row) {
+      auto fields = rowOf("BATCHING", static_cast<std::uint32_t>(row));
+      for (int bin = 1; bin <= 2; ++bin)
+        EXPECT_NEAR(std::stod(fields["ACTUAL" + std::to_string(bin)]), r.delivered[row - 1][bin - 1],
+                    0.1 + 1e-6);
+    }
+    if (!c.finishes) {
+      EXPECT_EQ(rowOf("BATCHING", 2)["ACTUAL2"], "0.00") << "bin 2 never reached its cut-off";
+      EXPECT_EQ(rowOf("BATCHING", 2)["ACTUAL1"], "0.00")
+          << "bin 1 holds its share until every hopper has weighed the batch";
+    }
+    EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+  }
+}
+
 // A station killed mid-batch leaves the mixer running; a plant whose I/O box has a watchdog
 // switches it off by itself.
 TEST_F(MixingOnPlant, AStationKilledMidBatchLeavesThePlantSafeOnlyWithAWatchdog) {
   for (const bool watchdog : {true, false}) {
     SCOPED_TRACE(watchdog);
-    tables.closeAll();
-    std::filesystem::remove_all(dir.path());
-    std::filesystem::create_directories(dir.path());
-    makeInstallation(dir.path(), 57);
+    freshInstallation();
     SetUp();
     BatchTargets b;
     b.target = {60, 40};

@@ -95,11 +95,7 @@ TEST_F(Mixing, TheCorrectionMovesOneStepAgainstTheDeviation) {
   } cases[] = {{2.4, "-0.10", "Y"}, {1.9, "0.10", "Y"}, {2.0, "0.00", "Y"}, {2.4, "0.00", "N"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.inFlight);
-    tables.closeAll();
-    std::filesystem::remove_all(dir.path());
-    std::filesystem::create_directories(dir.path());
-    makeInstallation(dir.path(), 57);
-    devices = ScriptedDevices();
+    freshInstallation();
     settings.CAUTOC = c.autoComp;
     FormulaRow f;
     f.slow = {2};
@@ -157,11 +153,7 @@ TEST_F(Mixing, ARunThatCannotStartSaysWhyAndLeavesThePortClosed) {
   std::vector<BatchTargets> rows(2, targets({500}));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
-    tables.closeAll();
-    std::filesystem::remove_all(dir.path());
-    std::filesystem::create_directories(dir.path());
-    makeInstallation(dir.path(), 57);
-    devices = ScriptedDevices();
+    freshInstallation();
     settings.CUSEIO = c.useIo;
     for (auto& r : rows) r.actual[0] = c.allWeighed ? 499.5 : 0;
     order(rows, c.stat);

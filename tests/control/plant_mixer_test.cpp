@@ -210,5 +210,17 @@ TEST(PlantHopper, ADischargeLeavesItsResidueAndInFlightVariesWithinItsBounds) {
   EXPECT_GT(seen.size(), 5u) << "the in-flight amount varies from batch to batch";
 }
 
+TEST(PlantHopper, AScaleThatCreepsReadsMoreThanItHoldsUntilZeroed) {
+  HopperParams p;
+  p.creep = 0.6;  // kg a minute
+  p.swing = 0;
+  Hopper h(p);
+  feedFor(h, 60);
+  EXPECT_NEAR(h.reading(), 0.6, 0.001);
+  EXPECT_DOUBLE_EQ(h.material(), 0);
+  h.zero();
+  EXPECT_NEAR(h.reading(), 0, 1e-9);
+}
+
 }  // namespace
 }  // namespace plantsim

@@ -253,7 +253,8 @@ void Bus::handle(const Frame& frame, double now) {
   note(at, "RX " + hex(frame.bytes));
   const int address = static_cast<unsigned char>(frame.bytes[1]);
   const auto found = config_.faults.find(address);
-  const Fault fault = found == config_.faults.end() ? Fault{} : found->second;
+  const Fault fault =
+      found == config_.faults.end() || !found->second.activeAt(now) ? Fault{} : found->second;
   if (chance(fault.silent)) {
     note(now, "device " + std::to_string(address) + " silent");
     return;
@@ -275,6 +276,13 @@ void Bus::handle(const Frame& frame, double now) {
     note(now, "reply of device " + std::to_string(address) + " one byte short");
   }
   const double lineTime = config_.byteTime * static_cast<double>(frame.bytes.size() + reply.size());
+  if (fault.pieces > 0 && reply.size() > 1) {
+    const std::size_t half = reply.size() / 2;
+    due_.emplace(now + fault.late + lineTime, reply.substr(0, half));
+    due_.emplace(now + fault.late + lineTime + fault.pieces, reply.substr(half));
+    note(now, "reply of device " + std::to_string(address) + " in two pieces");
+    return;
+  }
   due_.emplace(now + fault.late + lineTime, std::move(reply));
 }
 

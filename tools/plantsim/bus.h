@@ -89,6 +89,12 @@ struct Fault {
   double garble = 0;   // chance that its reply comes with a wrong first byte and weight
   double shorten = 0;  // chance that its reply loses the byte before its end mark
   double late = 0;     // seconds its replies are held back
+  double pieces = 0;   // its replies come in two halves this many seconds apart (0: whole)
+  // The faults hold from this time on the plant's clock, until the second (never ending when
+  // negative): a device falls silent for a while and comes back.
+  double from = 0;
+  double until = -1;
+  bool activeAt(double now) const { return now >= from && (until < 0 || now < until); }
 };
 
 struct BusConfig {

@@ -113,6 +113,7 @@ void Hopper::feed(double seconds) {
 
 void Hopper::advance(double seconds) {
   if (seconds <= 0) return;
+  zero_ -= params_.creep / 60 * seconds;
   const bool wasMoving = moving();
 
   for (Falling& f : falling_) {

@@ -29,6 +29,7 @@ struct HopperParams {
   double jamFor = 0;         // s the jam lasts (<=0: for good)
   double residue = 0;        // kg a discharge leaves in the hopper
   double inflightVary = 0;   // each in-flight amount varies by up to this fraction either way
+  double creep = 0;          // kg a minute the scale's zero drifts (the reading rises) until zeroed
 };
 
 class Hopper {

@@ -112,6 +112,8 @@ Hoppers (weights in kg, rates in kg/s, times in s; B,F,S = big, fast, final spee
   --jam N:AFTER[:FOR]   bin N's feeder jams after AFTER s of feeding, for FOR s (for good
                         without FOR)
   --residue KG          every discharge leaves KG in its hopper (default 0)
+  --creep KG            the scales' zero drifts by KG a minute, the readings rising, until the
+                        station zeroes them (default 0)
   --inflight-vary F     every in-flight amount varies by up to the fraction F either way, from
                         one cut-off to the next (default 0)
 
@@ -138,6 +140,10 @@ Faults (ADDR is a bus address: an indicator's digit, or the I/O box's number)
   --late ADDR:SECONDS   the device's replies come this much late
   --garble ADDR[:P]     its replies come with a wrong first byte and weight
   --short ADDR[:P]      its replies lose the byte before their end mark
+  --pieces ADDR:SECONDS its replies come in two halves this far apart
+  --during ADDR:FROM:UNTIL
+                        the device's faults hold only from FROM to UNTIL seconds after the
+                        start (on the plant's clock), as a device that falls silent for a while
   --pace                hold every exchange back for the time its bytes take on the line at
                         the configured baud rate (10 bits a byte at 9600 baud: about 1 ms)
   --seed N              seed of the noise and of the fault chances (default 1)
@@ -150,7 +156,7 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
   Options o;
   std::array<std::optional<std::array<double, 3>>, 8> rateBin, inflightBin;
   std::optional<std::array<double, 3>> rate, inflight;
-  std::optional<double> fall, discharge, swing, settle, residue, inflightVary;
+  std::optional<double> fall, discharge, swing, settle, residue, inflightVary, creep;
 
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& name = args[i];
@@ -230,10 +236,10 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
       if (!after || !lasting || *after < 0 || *lasting < 0) return bad();
       o.plant.hoppers[b->first - 1].jamAfter = *after;
       o.plant.hoppers[b->first - 1].jamFor = *lasting;
-    } else if (name == "--residue" || name == "--inflight-vary") {
+    } else if (name == "--residue" || name == "--inflight-vary" || name == "--creep") {
       const auto v = number(value);
       if (!v || *v < 0) return bad();
-      (name == "--residue" ? residue : inflightVary) = v;
+      (name == "--residue" ? residue : name == "--creep" ? creep : inflightVary) = v;
     } else if (name == "--silent" || name == "--garble" || name == "--short") {
       const auto a = addressWith(value);
       if (!a || a->second.value_or(1) > 1) return bad();
@@ -241,6 +247,16 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
       (name == "--silent"   ? f.silent
        : name == "--garble" ? f.garble
                             : f.shorten) = a->second.value_or(1);
+    } else if (name == "--pieces") {
+      const auto a = addressWith(value);
+      if (!a || !a->second) return bad();
+      o.bus.faults[a->first].pieces = *a->second;
+    } else if (name == "--during") {
+      const auto a = addressWith(value.substr(0, value.rfind(':')));
+      const auto until = number(std::string_view(value).substr(value.rfind(':') + 1));
+      if (!a || !a->second || !until || *until < *a->second) return bad();
+      o.bus.faults[a->first].from = *a->second;
+      o.bus.faults[a->first].until = *until;
     } else if (name == "--late") {
       const auto a = addressWith(value);
       if (!a || !a->second) return bad();
@@ -270,6 +286,7 @@ std::variant<Options, std::string> parseOptions(const std::vector<std::string>& 
     if (settle) p.settleTime = *settle;
     if (residue) p.residue = *residue;
     if (inflightVary) p.inflightVary = *inflightVary;
+    if (creep) p.creep = *creep;
   }
   return o;
 }

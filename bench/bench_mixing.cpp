@@ -1,0 +1,174 @@
+// One poll tick of the mixing run: the station's own processing (the eight hopper machines and
+// the mixer's, the batch rows and the formula written as hoppers record, on real tables) with
+// devices that answer at once, against the time the tick's frames take on the real line at
+// 9600 baud, 10 bits a byte. Whole orders of five batches run tick after tick; line_ms is the
+// mean line time of a tick and line_share_pct the processing's share of it (goal: under 2 %).
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <random>
+
+#include "control/mixing_run.h"
+#include "data/layouts.h"
+#include "data/table/dbf_table.h"
+#include "data/table/expression_keys.h"
+#include "data/value_helpers.h"
+#include "production/batches.h"
+#include "production/production.h"
+
+namespace {
+
+using namespace blend;
+
+class Quiet : public ErrorHandler {
+ protected:
+  ErrorAnswer handle(const ErrorRecord&) override { return ErrorAnswer::giveUp(); }
+};
+
+class NoUi : public Ui {
+ public:
+  void message(std::string_view, std::string_view, MessageKind) override {}
+  bool yesNo(std::string_view, std::string_view) override { return false; }
+  void beep(int, int) override {}
+  std::unique_ptr<WaitWindow> wait(std::string_view) override { return nullptr; }
+};
+
+class TickClock : public Clock {
+ public:
+  Date today() override { return Date::fromYmd(2024, 3, 1); }
+  double secondsSinceMidnight() override { return seconds; }
+  void sleep(double s) override { seconds += s; }
+  double seconds = 8 * 3600;
+};
+
+// Hoppers that fill to their cut-off at the first read and empty at once; every exchange's
+// bytes counted as the line would carry them.
+class InstantPlant : public MixDevices {
+ public:
+  bool open() override { return true; }
+  void close() override {}
+  bool indicator(int n, int command, double f1, double, double, double, bool) override {
+    static constexpr int kRequest[8] = {6, 26, 0, 0, 0, 6, 13, 5};
+    bytes += kRequest[command] + 26;
+    if (command == 1) fill[n - 1] = f1;
+    if (command == 0 && weights[n - 1] < fill[n - 1]) weights[n - 1] = fill[n - 1];
+    if (command == 6) weights[n - 1] = fill[n - 1] = 0;
+    return true;
+  }
+  bool io(std::string_view, int, int, bool) override {
+    bytes += 6 + 7;
+    return true;
+  }
+  double weight(int n) const override { return weights[n - 1]; }
+  std::string link() const override { return "---------"; }
+  std::string inputs() const override { return "00001000"; }
+  void printLabel(Workspace&) override {}
+  void displayLine(Workspace&) override {}
+
+  std::array<double, 8> weights{}, fill{};
+  long long bytes = 0;
+};
+
+void writeRows(const std::filesystem::path& dir, Quiet& errors) {
+  for (const TableLayout& layout : permanentLayouts()) {
+    Table::create(errors, dir / (layout.name + ".DBF"), layout.fields);
+    Table t(errors);
+    t.open(dir / (layout.name + ".DBF"), OpenMode::Exclusive);
+    const auto number = [](const char* stem, int n) { return stem + std::to_string(n); };
+    if (layout.name == "CONSEC") {
+      t.append();
+      t.setField("CSNO", Value(1));
+    } else if (layout.name == "FORMULA") {
+      t.append();
+      t.setField("CODE", Value("F1"));
+      t.setField("NAME", Value("15-15-15"));
+      for (int n = 1; n <= 8; ++n) t.setField(number("SLOW", n), Value(1.0));
+      t.setField("TIME", Value(10));
+      t.setField("DISCHARGE", Value(5));
+    } else if (layout.name == "DETAIL" || layout.name == "BATCHING") {
+      const bool detail = layout.name == "DETAIL";
+      for (int item = 1; item <= (detail ? 1 : 5); ++item) {
+        t.append();
+        t.setField("INDENT", Value("D1"));
+        t.setField("INDENT2", Value("L1"));
+        if (detail) t.setField("FORMULA", Value("F1"));
+        if (!detail) t.setField("ITEM", Value(ZERO(item, 4)));
+        for (int n = 1; n <= 8; ++n) {
+          if (detail) t.setField(number("AGG", n), Value("M" + std::to_string(n)));
+          if (!detail) t.setField(number("TARGET", n), Value(100.0 * n));
+        }
+      }
+    }
+    t.close();
+  }
+}
+
+void BM_MixingTick(benchmark::State& state) {
+  std::random_device rd;
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("blendctl-bench-" + std::to_string(rd()) + std::to_string(rd()));
+  const auto pristine = dir / "pristine";
+  const auto work = dir / "work";
+  std::filesystem::create_directories(pristine);
+  Quiet errors;
+  writeRows(pristine, errors);
+
+  Settings settings;
+  settings.CDRV1 = settings.CDRV2 = settings.CDRV4 = work.string() + "/";
+  settings.CUSEIO = "1";
+  settings.CDEC = 1;
+  settings.CSTILLW = 1;
+  settings.CWLIMIT = 0.5;
+  settings.CDISTIME = 1;
+  settings.CENDBAT = "1";
+  settings.CAUTOC = "Y";
+  settings.NAUTOSTP = "0.1";
+  NoUi ui;
+  TickClock clock;
+  Context ctx{settings, ui, clock, errors};
+
+  InstantPlant plant;
+  long long ticks = 0, lineBytes = 0;
+  double busy = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // A fresh order: the tables as the installation left them.
+    std::filesystem::remove_all(work);
+    std::filesystem::copy(pristine, work);
+    Workspace tables(errors);
+    tables.setKeyCompiler(expressionKeys(tables, errors));
+    openProductionTables(ctx, tables);
+    tables.table("DETAIL")->seek("D1");
+    Production production{ctx, tables};
+    MixRun run(ctx, tables, plant);
+    run.prepare([&] { return BATCHK(production, true); });
+    run.TIMESTART();
+    state.ResumeTiming();
+    const long long before = plant.bytes;
+    const auto start = std::chrono::steady_clock::now();
+    while (!run.finished()) {
+      run.RCOMM();
+      clock.seconds += 0.1;
+      ++ticks;
+    }
+    busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    lineBytes += plant.bytes - before;
+    state.PauseTiming();
+    run.PROCBRK();
+    state.ResumeTiming();
+  }
+  const double lineSeconds = static_cast<double>(lineBytes) * 10 / 9600;
+  const double perTick = ticks ? 1.0 / static_cast<double>(ticks) : 0;
+  state.counters["ticks"] = static_cast<double>(ticks);
+  state.counters["tick_us"] = 1e6 * busy * perTick;
+  state.counters["line_ms"] = 1000 * lineSeconds * perTick;
+  state.counters["line_share_pct"] = lineSeconds > 0 ? 100 * busy / lineSeconds : 0;
+  std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_MixingTick)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
