@@ -673,13 +673,14 @@ void Table::skip(long n) {
   const bool startEof = eof_;
   bool viaIndex = indexActive();
   if (viaIndex) {
-    IndexEntry from;
+    IndexEntry& from = stepFrom_;
     if (eof_) {
       // From the blank record the steps back start beyond the last key.
       from.key.assign(static_cast<std::size_t>(index_->keyWidth()), '\xFF');
       from.recno = UINT32_MAX;
     } else {
-      from = {positionKey(), recno_};
+      from.key.assign(positionKey());
+      from.recno = recno_;
     }
     bool pastEnd = false;
     const auto entry = index_->step(from, n, pastEnd);

@@ -267,6 +267,7 @@ class Table {
   std::unique_ptr<KeyExpression> indexKey_;
   int order_ = 0;
   std::string posKey_;  // the current record's key as the index holds it
+  IndexEntry stepFrom_;  // where a step in index order starts, kept for its room
   bool posKeyValid_ = false;
 
   std::vector<Relation> relations_;
