@@ -909,7 +909,18 @@ std::string_view Table::rawField(std::string_view name) const {
 }
 
 Value Table::field(int index) const {
-  return decodeField(header_.fields.at(static_cast<std::size_t>(index)), rawField(index));
+  const Field& f = header_.fields.at(static_cast<std::size_t>(index));
+  const std::string_view raw = std::string_view(record_).substr(
+      static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+  if (f.type == 'D') {
+    // Records read one after the other mostly share their dates: the last one turned is kept.
+    if (raw != lastDateBytes_) {
+      lastDateBytes_.assign(raw);
+      lastDate_ = STOD(raw);
+    }
+    return Value(lastDate_);
+  }
+  return decodeField(f, raw);
 }
 
 Value Table::field(std::string_view name) const {
