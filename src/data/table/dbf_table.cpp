@@ -673,13 +673,14 @@ void Table::skip(long n) {
   const bool startEof = eof_;
   bool viaIndex = indexActive();
   if (viaIndex) {
-    IndexEntry from;
+    IndexEntry& from = stepFrom_;
     if (eof_) {
       // From the blank record the steps back start beyond the last key.
       from.key.assign(static_cast<std::size_t>(index_->keyWidth()), '\xFF');
       from.recno = UINT32_MAX;
     } else {
-      from = {positionKey(), recno_};
+      from.key.assign(positionKey());
+      from.recno = recno_;
     }
     bool pastEnd = false;
     const auto entry = index_->step(from, n, pastEnd);
@@ -908,7 +909,18 @@ std::string_view Table::rawField(std::string_view name) const {
 }
 
 Value Table::field(int index) const {
-  return decodeField(header_.fields.at(static_cast<std::size_t>(index)), rawField(index));
+  const Field& f = header_.fields.at(static_cast<std::size_t>(index));
+  const std::string_view raw = std::string_view(record_).substr(
+      static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+  if (f.type == 'D') {
+    // Records read one after the other mostly share their dates: the last one turned is kept.
+    if (raw != lastDateBytes_) {
+      lastDateBytes_.assign(raw);
+      lastDate_ = STOD(raw);
+    }
+    return Value(lastDate_);
+  }
+  return decodeField(f, raw);
 }
 
 Value Table::field(std::string_view name) const {

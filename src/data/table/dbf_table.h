@@ -267,6 +267,9 @@ class Table {
   std::unique_ptr<KeyExpression> indexKey_;
   int order_ = 0;
   std::string posKey_;  // the current record's key as the index holds it
+  IndexEntry stepFrom_;  // where a step in index order starts, kept for its room
+  mutable std::string lastDateBytes_ = "?";  // the last date field decoded, and its date
+  mutable Date lastDate_;
   bool posKeyValid_ = false;
 
   std::vector<Relation> relations_;

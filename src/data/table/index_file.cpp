@@ -707,7 +707,9 @@ std::optional<IndexEntry> IndexFile::lowerBound(std::string_view prefix) {
 std::optional<IndexEntry> IndexFile::step(const IndexEntry& from, long n, bool& pastEnd) {
   return reading(std::optional<IndexEntry>(), [&]() -> std::optional<IndexEntry> {
     pastEnd = n >= 0;
-    Path path;
+    // Kept between steps: a walk's steps reuse its room instead of allocating it every time.
+    Path& path = stepPath_;
+    path.clear();
     bool exact = false, positioned = false;
     if (cachedPathValid_ && cachedPathGeneration_ == header_.generation && cachedEntry_ == from) {
       path = cachedPath_;

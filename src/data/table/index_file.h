@@ -226,6 +226,7 @@ class IndexFile {
   bool cacheOnly_ = false;  // a read without the lock: a page not in the cache is a miss
   bool missed_ = false;
   Path cachedPath_;
+  Path stepPath_;  // step()'s own, kept for its room
   IndexEntry cachedEntry_;
   std::uint64_t cachedPathGeneration_ = 0;
   bool cachedPathValid_ = false;
