@@ -39,7 +39,6 @@ namespace {
 // while no document is shown.
 const std::string kNoDocument = "\xFF";
 
-
 QDate toQDate(Date date) {
   return date.empty() ? QDate() : QDate(date.year(), date.month(), date.day());
 }

@@ -89,9 +89,9 @@ TEST_F(Screen, EnteringTheFirstDocumentWithRealKeys) {
     EXPECT_EQ(enabled(d),
               "top back next bottom new edit delete search process print exit addLine removeLine");
 
-    // The mixing button says it is not there yet; the printing button reaches the ticket, which
-    // finds no template in this installation.
-    ui.expectMessage("ยังไม่พร้อมใช้งาน").expectMessage("ไม่พบฟอร์ม");
+    // The mixing button reaches the mixing run, which this installation's settings keep from the
+    // plant; the printing button reaches the ticket, which finds no template here.
+    ui.expectMessage("I/O Control Section Disable !").expectMessage("ไม่พบฟอร์ม");
     EXPECT_TRUE(d.click("process"));
     EXPECT_TRUE(d.click("print"));
     EXPECT_TRUE(d.click("exit"));
