@@ -60,7 +60,9 @@ QString weightText(double kilograms) {
 // not make the chart lay itself out or allocate anew.
 class WeightChart {
  public:
-  WeightChart() : view_(new QChartView) {
+  // `font`: the dialog's small font; the chart would otherwise take the screen font, whose
+  // size leaves no room for the scale's figures.
+  explicit WeightChart(const QFont& font) : view_(new QChartView) {
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setBackgroundBrush(kBackground);
@@ -87,6 +89,7 @@ class WeightChart {
     up_->setLabelFormat(QStringLiteral("%.0f"));
     for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(across), static_cast<QAbstractAxis*>(up_)}) {
       axis->setLabelsColor(Qt::white);
+      axis->setLabelsFont(font);
       axis->setLinePenColor(Qt::white);
       axis->setGridLineColor(QColor(80, 130, 200));
     }
@@ -95,6 +98,7 @@ class WeightChart {
     series->attachAxis(across);
     series->attachAxis(up_);
     chart->legend()->setLabelColor(Qt::white);
+    chart->legend()->setFont(font);
     chart->legend()->setAlignment(Qt::AlignRight);
     view_->setChart(chart);
     view_->setObjectName(QStringLiteral("chart"));
@@ -189,7 +193,7 @@ void showMixingDialog(Context& context, MixRun& run, QWidget* parent) {
   paint(info, Qt::white, screenFont);
 
   // Under the texts, inside what an 800 x 600 screen shows of the dialog without scrolling.
-  WeightChart chart;
+  WeightChart chart(smallFont);
   dialog.addControl("chart", chart.view(), QRect(10, 305, 770, 250));
 
   QTimer timer;

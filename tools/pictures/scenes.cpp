@@ -534,8 +534,9 @@ void drawGoodbye(QPainter& p, const QSize& size) {
 void drawMix(QPainter& p, const QSize& size) {
   // The control dialog's plant, seen as a mimic panel: its texts sit in opaque boxes of the
   // dialog's blue across the middle band (eight columns, 54 wide from x = 10), the link and
-  // mixer status at y = 225 and the information line at the bottom left, so the drawing keeps
-  // those places quiet and puts each weigh hopper under its own column.
+  // mixer status at y = 225, the information line at the bottom left and the stop button at
+  // (380, 40), so the drawing keeps those places quiet and puts each weigh hopper under its own
+  // column.
   useDesignSpace(p, size, QSizeF(450, 300));
   const QColor panel(0, 84, 166);
   p.fillRect(QRectF(0, 0, 450, 300), panel);
@@ -552,14 +553,14 @@ void drawMix(QPainter& p, const QSize& size) {
     const QColor colour = kBinColours[k];
     const qreal cx = centre(k), l = cx - 21, r = cx + 21;
     QPainterPath shape;
-    shape.moveTo(cx - 6, 6);
-    shape.lineTo(cx + 6, 6);
-    shape.lineTo(r, 14);
-    shape.lineTo(r, 44);
-    shape.lineTo(cx + 4, 58);
-    shape.lineTo(cx - 4, 58);
-    shape.lineTo(l, 44);
-    shape.lineTo(l, 14);
+    shape.moveTo(cx - 6, 4);
+    shape.lineTo(cx + 6, 4);
+    shape.lineTo(r, 10);
+    shape.lineTo(r, 28);
+    shape.lineTo(cx + 4, 38);
+    shape.lineTo(cx - 4, 38);
+    shape.lineTo(l, 28);
+    shape.lineTo(l, 10);
     shape.closeSubpath();
     QLinearGradient shading(QPointF(l, 0), QPointF(r, 0));
     shading.setColorAt(0, tint(colour, 30));
@@ -574,11 +575,11 @@ void drawMix(QPainter& p, const QSize& size) {
     font.setBold(true);
     p.setFont(font);
     p.setPen(tint(colour, -60));
-    p.drawText(QRectF(cx - 10, 20, 20, 16), Qt::AlignCenter, QString::number(k + 1));
+    p.drawText(QRectF(cx - 10, 11, 20, 16), Qt::AlignCenter, QString::number(k + 1));
     // The feed chute runs behind the texts down to the hopper.
     p.setPen(Qt::NoPen);
     p.setBrush(kSteelLight);
-    p.drawRect(QRectF(cx - 3, 58, 6, 92));
+    p.drawRect(QRectF(cx - 3, 38, 6, 112));
   }
 
   // The weighing floor and the hoppers hung from it.
