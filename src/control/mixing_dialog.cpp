@@ -1,8 +1,17 @@
 // The control dialog: eight columns of hopper texts over the plant's picture, the link status,
 // the mixer's status and the information line, and the stop button; a timer drives the run.
+// Under them a chart shows each hopper's weight beside its final cut-off.
 #include "mixing_dialog.h"
 
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QCloseEvent>
+#include <QValueAxis>
+#include <array>
+#include <cmath>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -45,6 +54,92 @@ class ControlDialog : public Dialog {
 QString weightText(double kilograms) {
   return fromCp874(trim(formatFixed(kilograms, 10, 1)));
 }
+
+// The eight hoppers' weights beside the weight at which each stops feeding. The chart is built
+// once; a tick only changes the values that moved and, rarely, the scale, so a fast timer does
+// not make the chart lay itself out or allocate anew.
+class WeightChart {
+ public:
+  // `font`: the dialog's small font; the chart would otherwise take the screen font, whose
+  // size leaves no room for the scale's figures.
+  explicit WeightChart(const QFont& font) : view_(new QChartView) {
+    auto* chart = new QChart;
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setBackgroundBrush(kBackground);
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    weights_ = new QBarSet(QStringLiteral("น้ำหนัก"));
+    weights_->setColor(QColor(255, 100, 100));
+    cutOffs_ = new QBarSet(QStringLiteral("จุดตัด"));
+    cutOffs_->setColor(QColor(200, 200, 255));
+    for (int n = 0; n < 8; ++n) {
+      weights_->append(0);
+      cutOffs_->append(0);
+    }
+    auto* series = new QBarSeries;
+    series->append(weights_);
+    series->append(cutOffs_);
+    chart->addSeries(series);
+    QStringList hoppers;
+    for (int n = 1; n <= 8; ++n) hoppers << QString::number(n);
+    auto* across = new QBarCategoryAxis;
+    across->append(hoppers);
+    up_ = new QValueAxis;
+    up_->setRange(0, top_);
+    up_->setLabelFormat(QStringLiteral("%.0f"));
+    for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(across), static_cast<QAbstractAxis*>(up_)}) {
+      axis->setLabelsColor(Qt::white);
+      axis->setLabelsFont(font);
+      axis->setLinePenColor(Qt::white);
+      axis->setGridLineColor(QColor(80, 130, 200));
+    }
+    chart->addAxis(across, Qt::AlignBottom);
+    chart->addAxis(up_, Qt::AlignLeft);
+    series->attachAxis(across);
+    series->attachAxis(up_);
+    chart->legend()->setLabelColor(Qt::white);
+    chart->legend()->setFont(font);
+    chart->legend()->setAlignment(Qt::AlignRight);
+    view_->setChart(chart);
+    view_->setObjectName(QStringLiteral("chart"));
+    view_->setBackgroundBrush(kBackground);
+    view_->setFrameShape(QFrame::NoFrame);
+  }
+
+  QChartView* view() const { return view_; }
+
+  void show(const MixRun& run) {
+    double highest = 0;
+    for (int n = 1; n <= 8; ++n) {
+      const double weight = run.weight(n);
+      const double cutOff = finalCutOff(run.hopper(n));
+      if (weights_->at(n - 1) != weight) weights_->replace(n - 1, weight);
+      if (cutOffs_->at(n - 1) != cutOff) cutOffs_->replace(n - 1, cutOff);
+      highest = std::max({highest, weight, cutOff});
+    }
+    // The scale grows to a round figure above the highest bar and stays there, so that the bars
+    // do not jump about as the hoppers fill and empty.
+    if (highest > top_) {
+      const double step = std::pow(10.0, std::floor(std::log10(highest)));
+      top_ = std::ceil(highest * 1.1 / step) * step;
+      up_->setRange(0, top_);
+    }
+  }
+
+ private:
+  // Where the hopper stops feeding: its target less the slow feed's fall, with its learned
+  // correction; nothing for a hopper with no target.
+  static double finalCutOff(const HopperState& h) {
+    if (h.CMTARGET <= 0) return 0;
+    return std::max(h.CMTARGET - h.CMSLOW + h.CMADJ, 0.0);
+  }
+
+  QChartView* view_;
+  QBarSet* weights_;
+  QBarSet* cutOffs_;
+  QValueAxis* up_;
+  double top_ = 100;
+};
 
 }  // namespace
 
@@ -97,6 +192,10 @@ void showMixingDialog(Context& context, MixRun& run, QWidget* parent) {
   QLabel* info = dialog.addLabel("info", QString(), QRect(10, 284, 330, 16));
   paint(info, Qt::white, screenFont);
 
+  // Under the texts, inside what an 800 x 600 screen shows of the dialog without scrolling.
+  WeightChart chart(smallFont);
+  dialog.addControl("chart", chart.view(), QRect(10, 305, 770, 250));
+
   QTimer timer;
   timer.setSingleShot(true);
   timer.setInterval(std::max(1, static_cast<int>(VAL(settings.CTIMER))));
@@ -130,6 +229,7 @@ void showMixingDialog(Context& context, MixRun& run, QWidget* parent) {
     link->setText(fromCp874(run.link()));
     mixer->setText(fromUtf8(run.CMMIXER));
     info->setText(fromUtf8(run.CMINFO));
+    chart.show(run);
   };
   // A tick blocks this thread for as long as its exchanges take: what changes within it is
   // painted at once.

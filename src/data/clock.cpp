@@ -1,6 +1,8 @@
 #include "clock.h"
 
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <cstdio>
 #include <thread>
@@ -38,6 +40,15 @@ double Clock::monotonicSeconds() {
   return days_ + now;
 }
 
+SystemClock::SystemClock() {
+  const char* text = std::getenv("BLENDCTL_CLOCK_SPEED");
+  if (!text) return;
+  char* end = nullptr;
+  const double speed = std::strtod(text, &end);
+  // Anything but a plain number above 1 (empty, words, nan, inf) leaves real time.
+  if (end != text && *end == '\0' && std::isfinite(speed) && speed > 1) speed_ = speed;
+}
+
 Date SystemClock::today() {
   const std::tm tm = localNow(nullptr);
   return Date::fromYmd(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
@@ -51,11 +62,12 @@ double SystemClock::secondsSinceMidnight() {
 }
 
 double SystemClock::monotonicSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  return speed_ *
+         std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void SystemClock::sleep(double seconds) {
-  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  if (seconds > 0) std::this_thread::sleep_for(std::chrono::duration<double>(seconds / speed_));
 }
 
 }  // namespace blend

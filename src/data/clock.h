@@ -42,12 +42,21 @@ inline double elapsedSince(Clock& clock, double start) {
   return d < 0 ? -d : d;
 }
 
+// The wall clock. Its waits run BLENDCTL_CLOCK_SPEED times faster when that variable holds a
+// number above 1 (read once, as the clock is made): a demonstration on a plant simulator sped up
+// as much then goes through its weighing and mixing times at the plant's pace. The time of day
+// and the date stay the wall clock's, so the rows written record when things really happened.
 class SystemClock : public Clock {
  public:
+  SystemClock();
+  double speed() const { return speed_; }
   Date today() override;
   double secondsSinceMidnight() override;
   void sleep(double seconds) override;
   double monotonicSeconds() override;
+
+ private:
+  double speed_ = 1;
 };
 
 }  // namespace blend

@@ -1,10 +1,15 @@
 // The control dialog over a run against scripted devices, its timer real and the clock fifty
 // times faster: what it shows, the close box and Escape refused while the run goes on, the stop
-// button pressed with the mouse, and a run that ends by itself.
+// button pressed with the mouse, a run that ends by itself, and the chart of the weights.
 #include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <set>
 
 #include "control/mixing_dialog.h"
 #include "mixing_fixture.h"
@@ -92,6 +97,53 @@ TEST_F(MixingDialog, TheDialogClosesItselfAfterTheLastBatch) {
   EXPECT_EQ(devices.labels, (std::vector<std::string>{"0001", "0002"}));
   EXPECT_EQ(rowOf("DETAIL", 1)["STAT"], "2");
   EXPECT_TRUE(devices.violations.empty());
+}
+
+// The chart's bars are sampled between ticks while the hoppers fill, settle and empty: each
+// time they must be the weights the run reads and the cut-offs it weighs to, not a tick behind.
+TEST_F(MixingDialog, TheChartFollowsTheWeightsAndCutOffsTickByTick) {
+  devices.bag = false;
+  devices.hoppers[0].inFlight = 1.5;
+  ASSERT_TRUE(prepare());
+  DialogScript script;
+  script.showDialogs = true;
+  int samples = 0, filled = 0;
+  script.then(kTitle, [&](Dialog& d) {
+    auto* view = d.control<QChartView>("chart");
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(QRect(QPoint(0, 0), QSize(784, 560)).contains(view->geometry()))
+        << "the chart lies where an 800 x 600 screen shows it";
+    auto* series = qobject_cast<QBarSeries*>(view->chart()->series().value(0));
+    ASSERT_NE(series, nullptr);
+    ASSERT_EQ(series->count(), 2);
+    const QBarSet* weights = series->barSets()[0];
+    const QBarSet* cutOffs = series->barSets()[1];
+    std::set<double> seen;
+    const double firstCutOff = cutOffs->at(0);
+    for (int i = 0; i < 200 && text(d, "mixer") != QStringLiteral("ตรวจถุงรอปล่อย"); ++i) {
+      QTest::qWait(7);
+      ++samples;
+      for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(weights->at(n - 1), run.weight(n));
+        const HopperState& h = run.hopper(n);
+        ASSERT_DOUBLE_EQ(cutOffs->at(n - 1), h.CMTARGET > 0 ? h.CMTARGET - h.CMSLOW + h.CMADJ : 0);
+      }
+      seen.insert(weights->at(0));
+      if (weights->at(0) > 0) ++filled;
+    }
+    // Hopper 1 stops at 498 and 1.5 kg more falls into it; 0.5 kg short, it learns a step up
+    // for batch 2. Hopper 2 has nothing to weigh.
+    EXPECT_TRUE(seen.count(499.5)) << "hopper 1's settled weight never reached the chart";
+    EXPECT_EQ(firstCutOff, 498);
+    EXPECT_NEAR(cutOffs->at(0), 498.1, 1e-9);
+    EXPECT_EQ(cutOffs->at(1), 0);
+    QTest::mouseClick(d.control<QPushButton>("stop"), Qt::LeftButton);
+  });
+  showMixingDialog(ctx, run, nullptr);
+  run.PROCBRK();
+  EXPECT_EQ(script.opened, 1);
+  EXPECT_GT(filled, 3) << "too few samples with a loaded hopper to say the chart follows";
 }
 
 }  // namespace

@@ -10,6 +10,8 @@ namespace pics {
 void drawMain(QPainter& p, const QSize& size);
 void drawWelcome(QPainter& p, const QSize& size);
 void drawGoodbye(QPainter& p, const QSize& size);
+// The mixing run's control dialog (under its texts).
+void drawMix(QPainter& p, const QSize& size);
 
 // Toolbar icons (icons.cpp).
 void drawProcess(QPainter& p, const QSize& size);

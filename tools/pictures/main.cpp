@@ -34,6 +34,7 @@ const Picture kPictures[] = {
     {"MAIN.BMP",     {720, 480}, pics::drawMain},
     {"welcome.bmp",  {300, 200}, pics::drawWelcome},
     {"goodbye.bmp",  {175, 125}, pics::drawGoodbye},
+    {"mix.bmp",      {450, 300}, pics::drawMix},
     {"Process.bmp",  kTool,      pics::drawProcess, kToolBorder},
     {"Internet.bmp", kTool,      pics::drawInternet, kToolBorder},
     {"Control.bmp",  kTool,      pics::drawControl, kToolBorder},

@@ -531,4 +531,137 @@ void drawGoodbye(QPainter& p, const QSize& size) {
   p.fillRect(QRectF(0, horizon, 175, 31), ground);
 }
 
+void drawMix(QPainter& p, const QSize& size) {
+  // The control dialog's plant, seen as a mimic panel: its texts sit in opaque boxes of the
+  // dialog's blue across the middle band (eight columns, 54 wide from x = 10), the link and
+  // mixer status at y = 225, the information line at the bottom left and the stop button at
+  // (380, 40), so the drawing keeps those places quiet and puts each weigh hopper under its own
+  // column.
+  useDesignSpace(p, size, QSizeF(450, 300));
+  const QColor panel(0, 84, 166);
+  p.fillRect(QRectF(0, 0, 450, 300), panel);
+  QLinearGradient floor(QPointF(0, 238), QPointF(0, 300));
+  floor.setColorAt(0, tint(panel, -20));
+  floor.setColorAt(1, tint(panel, -45));
+  p.fillRect(QRectF(0, 238, 450, 62), floor);
+  p.setPen(QPen(tint(panel, 35), 1));
+  p.drawLine(QPointF(0, 238), QPointF(450, 238));
+
+  const auto centre = [](int k) { return 37.0 + 54 * k; };
+  // The bins, along the top, in the main picture's colours.
+  for (int k = 0; k < 8; ++k) {
+    const QColor colour = kBinColours[k];
+    const qreal cx = centre(k), l = cx - 21, r = cx + 21;
+    QPainterPath shape;
+    shape.moveTo(cx - 6, 4);
+    shape.lineTo(cx + 6, 4);
+    shape.lineTo(r, 10);
+    shape.lineTo(r, 28);
+    shape.lineTo(cx + 4, 38);
+    shape.lineTo(cx - 4, 38);
+    shape.lineTo(l, 28);
+    shape.lineTo(l, 10);
+    shape.closeSubpath();
+    QLinearGradient shading(QPointF(l, 0), QPointF(r, 0));
+    shading.setColorAt(0, tint(colour, 30));
+    shading.setColorAt(0.35, colour);
+    shading.setColorAt(1, tint(colour, -16));
+    p.setPen(QPen(tint(colour, -35), 1));
+    p.setBrush(shading);
+    p.drawPath(shape);
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(tint(colour, -60));
+    p.drawText(QRectF(cx - 10, 11, 20, 16), Qt::AlignCenter, QString::number(k + 1));
+    // The feed chute runs behind the texts down to the hopper.
+    p.setPen(Qt::NoPen);
+    p.setBrush(kSteelLight);
+    p.drawRect(QRectF(cx - 3, 38, 6, 112));
+  }
+
+  // The weighing floor and the hoppers hung from it.
+  steelBeam(p, QRectF(4, 146, 442, 5));
+  for (int k = 0; k < 8; ++k) {
+    const QColor colour = kBinColours[k];
+    const qreal cx = centre(k), half = 18;
+    const QPolygonF body{{cx - half, 154}, {cx + half, 154}, {cx + half, 170},
+                         {cx + 4, 184},    {cx - 4, 184},    {cx - half, 170}};
+    QLinearGradient metal(QPointF(cx - half, 0), QPointF(cx + half, 0));
+    metal.setColorAt(0, QColor(232, 238, 244));
+    metal.setColorAt(1, QColor(186, 198, 212));
+    p.setPen(QPen(QColor(110, 124, 142), 1));
+    p.setBrush(metal);
+    p.drawPolygon(body);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRect(QRectF(cx - half + 1, 158, 2 * half - 2, 5));
+    p.setBrush(QColor(70, 80, 96));
+    p.drawRect(QRectF(cx - 6, 184, 12, 3));
+    p.drawRect(QRectF(cx - half + 1, 151, 5, 3));
+    p.drawRect(QRectF(cx + half - 6, 151, 5, 3));
+  }
+
+  // One collecting belt under the row, running to the mixer's funnel at the right.
+  const QRectF beltRect(8, 196, 300, 9);
+  p.setPen(QPen(QColor(40, 46, 56), 1));
+  p.setBrush(QColor(74, 82, 96));
+  p.drawRoundedRect(beltRect, 4.5, 4.5);
+  p.setPen(QPen(QColor(150, 160, 176), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  for (qreal x = 24; x < beltRect.right() - 10; x += 22) {
+    p.drawPolyline(QPolygonF{{x - 2, 198}, {x + 1, 200.5}, {x - 2, 203}});
+  }
+  granules(p, centre(2), 189, 196, kBinColours[2]);
+  granules(p, centre(5), 189, 196, kBinColours[5]);
+
+  // The funnel, the mixing drum on its legs and the bagging spout with a bag.
+  p.setPen(QPen(QColor(110, 124, 142), 1));
+  p.setBrush(QColor(206, 214, 224));
+  p.drawPolygon(QPolygonF{{300, 206}, {332, 206}, {320, 222}, {320, 240}, {312, 240}, {312, 222}});
+  const QRectF drum(262, 240, 110, 34);
+  p.setPen(Qt::NoPen);
+  p.setBrush(kSteel);
+  for (qreal x : {drum.left() + 20, drum.right() - 26}) {
+    p.drawPolygon(QPolygonF{{x - 4, drum.bottom() - 4}, {x + 4, drum.bottom() - 4},
+                            {x + 9, 296}, {x - 9, 296}});
+  }
+  QLinearGradient light(drum.topLeft(), drum.bottomLeft());
+  light.setColorAt(0, QColor(250, 214, 140));
+  light.setColorAt(0.45, QColor(240, 172, 76));
+  light.setColorAt(1, QColor(196, 122, 46));
+  p.setPen(QPen(QColor(150, 90, 30), 1.2));
+  p.setBrush(light);
+  p.drawRoundedRect(drum, 8, 16);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(170, 104, 38));
+  for (qreal x : {drum.left() + 24, drum.right() - 30}) p.drawRect(QRectF(x, drum.top(), 4, drum.height()));
+  p.setBrush(QColor(72, 140, 112));
+  p.setPen(QPen(QColor(40, 46, 56), 1));
+  p.drawRoundedRect(QRectF(drum.left() - 22, drum.center().y() - 8, 16, 16), 3, 3);
+
+  p.setPen(QPen(QColor(110, 124, 142), 7, Qt::SolidLine, Qt::FlatCap));
+  p.drawLine(QPointF(drum.right() - 8, drum.bottom()), QPointF(404, 262));
+  p.setPen(QPen(QColor(40, 46, 56), 1));
+  p.setBrush(QColor(206, 214, 224));
+  p.drawRect(QRectF(398, 260, 12, 12));
+  QPainterPath bag;
+  bag.moveTo(394, 272);
+  bag.lineTo(414, 272);
+  bag.quadTo(422, 274, 422, 282);
+  bag.lineTo(423, 294);
+  bag.lineTo(385, 294);
+  bag.lineTo(386, 282);
+  bag.quadTo(386, 274, 394, 272);
+  p.setPen(QPen(QColor(150, 140, 120), 1));
+  p.setBrush(QColor(250, 246, 234));
+  p.drawPath(bag);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(72, 168, 92));
+  p.drawRect(QRectF(392, 281, 24, 6));
+  p.setBrush(QColor(96, 106, 120));
+  p.drawRect(QRectF(380, 294, 48, 5));
+}
+
 }  // namespace pics
