@@ -6,9 +6,11 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
+
+#include <time.h>
 
 #include "control/mixing_run.h"
 #include "data/layouts.h"
@@ -34,6 +36,13 @@ class NoUi : public Ui {
   void beep(int, int) override {}
   std::unique_ptr<WaitWindow> wait(std::string_view) override { return nullptr; }
 };
+
+// The calling thread's CPU time: the machine is shared, so wall time would count others' work.
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 class TickClock : public Clock {
  public:
@@ -147,13 +156,18 @@ void BM_MixingTick(benchmark::State& state) {
     run.TIMESTART();
     state.ResumeTiming();
     const long long before = plant.bytes;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadCpuSeconds();
     while (!run.finished()) {
       run.RCOMM();
       clock.seconds += 0.1;
       ++ticks;
     }
-    busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    busy += threadCpuSeconds() - start;
+    // A run that gave up early would measure nothing: every batch must have left the mixer.
+    if (run.NMIXBAT != run.NBATTOT || run.NBATTOT != 5) {
+      state.SkipWithError("the order did not run through");
+      break;
+    }
     lineBytes += plant.bytes - before;
     state.PauseTiming();
     run.PROCBRK();
