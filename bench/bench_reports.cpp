@@ -1,13 +1,18 @@
 // A "DET" report's data set and layout over one date range of 10,000 batches (1,000 documents of
 // one order with ten batches each), in work tables of 100,000 and of 1,000,000 batches. The
 // tables are made once per size under $TMPDIR/blendctl-bench-reports-N and kept for later runs.
-// The counter ratio_to_smallest (on the larger size) is the goal's figure: under 1.2.
+// The counter ratio_to_smallest (on the larger size), of the median runs, is the goal's figure:
+// under 1.2.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
+
+#include <unistd.h>
 
 #include "data/clock.h"
 #include "data/layouts.h"
@@ -109,11 +114,13 @@ std::filesystem::path installation(long batches) {
     if (!layout.indexKey.empty()) t->buildIndex(dir / (layout.name + ".NTX"), layout.indexKey);
   }
   ws.closeAll();
+  // The new files' pages go to disk now, not in the middle of the first measured report.
+  ::sync();
   std::ofstream(dir / "ready") << "made\n";
   return dir;
 }
 
-std::map<long, double> seconds;  // per size, for the ratio
+std::map<long, double> seconds;  // per size, the median run, for the ratio
 
 void BM_DetailReportOverARange(benchmark::State& state) {
   const long batches = state.range(0);
@@ -132,8 +139,7 @@ void BM_DetailReportOverARange(benchmark::State& state) {
   const Date from = kFirstDay.plusDays(static_cast<double>(days / 2));
   const Date to = from.plusDays(9);
   std::size_t pages = 0;
-  double total = 0;
-  long runs = 0;
+  std::vector<double> runs;
   for (auto _ : state) {
     Report report(ctx, ws);
     report.CREPCODE = "DET01";
@@ -152,11 +158,13 @@ void BM_DetailReportOverARange(benchmark::State& state) {
     openCriteriaTables(report);
     Pages out;
     REPCREA(report, out);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++runs;
+    runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     pages = out.pages;
   }
-  seconds[batches] = total / static_cast<double>(runs);
+  // The median: on a shared machine one run in three may be held up by someone else's work.
+  std::sort(runs.begin(), runs.end());
+  seconds[batches] = runs[runs.size() / 2];
+  state.counters["median_ms"] = 1000 * seconds[batches];
   state.counters["pages"] = static_cast<double>(pages);
   if (seconds.size() > 1 && seconds.begin()->first != batches)
     state.counters["ratio_to_smallest"] = seconds[batches] / seconds.begin()->second;
