@@ -83,7 +83,7 @@ std::filesystem::path installation(long batches) {
   for (long d = 0; d < documents; ++d) {
     const std::string indent = padded("D" + std::to_string(1000000000 + d), 24);
     const std::string indent2 = padded("L1", 24);
-    char number[16];
+    char number[24];
     std::snprintf(number, sizeof number, "%010ld", d);
     const Date day = kFirstDay.plusDays(static_cast<double>(d / kDocumentsPerDay));
     headers->append();
@@ -140,7 +140,8 @@ void BM_DetailReportOverARange(benchmark::State& state) {
   const Date to = from.plusDays(9);
   std::size_t pages = 0;
   std::vector<double> runs;
-  for (auto _ : state) {
+  // One report, its seconds; the number of pages it made in `pages`.
+  const auto runReport = [&] {
     Report report(ctx, ws);
     report.CREPCODE = "DET01";
     report.lines = {"D LF SAYR1 00100 NUMBER+ITEM", "D SM       00100 ACTUAL1",
@@ -158,9 +159,13 @@ void BM_DetailReportOverARange(benchmark::State& state) {
     openCriteriaTables(report);
     Pages out;
     REPCREA(report, out);
-    runs.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     pages = out.pages;
-  }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  // One report unmeasured first, so that the first size measured does not carry the process's
+  // warm-up and the ratio compares like with like.
+  runReport();
+  for (auto _ : state) runs.push_back(runReport());
   // The median: on a shared machine one run in three may be held up by someone else's work.
   std::sort(runs.begin(), runs.end());
   seconds[batches] = runs[runs.size() / 2];
