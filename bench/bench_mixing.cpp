@@ -2,9 +2,11 @@
 // the mixer's, the batch rows and the formula written as hoppers record, on real tables) with
 // devices that answer at once, against the time the tick's frames take on the real line at
 // 9600 baud, 10 bits a byte. Whole orders of five batches run tick after tick; line_ms is the
-// mean line time of a tick and line_share_pct the processing's share of it (goal: under 2 %).
+// mean line time of a tick and line_share_pct the processing's share of it (goal: under 2 %);
+// tick_max_us is the longest single tick's processing, the one that writes rows.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <random>
@@ -140,7 +142,7 @@ void BM_MixingTick(benchmark::State& state) {
 
   InstantPlant plant;
   long long ticks = 0, lineBytes = 0;
-  double busy = 0;
+  double busy = 0, longest = 0;
   for (auto _ : state) {
     state.PauseTiming();
     // A fresh order: the tables as the installation left them.
@@ -157,8 +159,12 @@ void BM_MixingTick(benchmark::State& state) {
     state.ResumeTiming();
     const long long before = plant.bytes;
     const double start = threadCpuSeconds();
+    double tickStart = start;
     while (!run.finished()) {
       run.RCOMM();
+      const double tickEnd = threadCpuSeconds();
+      longest = std::max(longest, tickEnd - tickStart);
+      tickStart = tickEnd;
       clock.seconds += 0.1;
       ++ticks;
     }
@@ -177,6 +183,9 @@ void BM_MixingTick(benchmark::State& state) {
   const double perTick = ticks ? 1.0 / static_cast<double>(ticks) : 0;
   state.counters["ticks"] = static_cast<double>(ticks);
   state.counters["tick_us"] = 1e6 * busy * perTick;
+  // The longest tick (one that writes a batch row and the formula's corrections) against the
+  // line time of the ticks' mean.
+  state.counters["tick_max_us"] = 1e6 * longest;
   state.counters["line_ms"] = 1000 * lineSeconds * perTick;
   state.counters["line_share_pct"] = lineSeconds > 0 ? 100 * busy / lineSeconds : 0;
   std::filesystem::remove_all(dir);
