@@ -22,22 +22,13 @@
 #include "production/batches.h"
 #include "production/production.h"
 
+#include "bench_support.h"
+
 namespace {
 
 using namespace blend;
-
-class Quiet : public ErrorHandler {
- protected:
-  ErrorAnswer handle(const ErrorRecord&) override { return ErrorAnswer::giveUp(); }
-};
-
-class NoUi : public Ui {
- public:
-  void message(std::string_view, std::string_view, MessageKind) override {}
-  bool yesNo(std::string_view, std::string_view) override { return false; }
-  void beep(int, int) override {}
-  std::unique_ptr<WaitWindow> wait(std::string_view) override { return nullptr; }
-};
+using bench::NoUi;
+using bench::Quiet;
 
 // The calling thread's CPU time: the machine is shared, so wall time would count others' work.
 double threadCpuSeconds() {
@@ -82,40 +73,6 @@ class InstantPlant : public MixDevices {
   long long bytes = 0;
 };
 
-void writeRows(const std::filesystem::path& dir, Quiet& errors) {
-  for (const TableLayout& layout : permanentLayouts()) {
-    Table::create(errors, dir / (layout.name + ".DBF"), layout.fields);
-    Table t(errors);
-    t.open(dir / (layout.name + ".DBF"), OpenMode::Exclusive);
-    const auto number = [](const char* stem, int n) { return stem + std::to_string(n); };
-    if (layout.name == "CONSEC") {
-      t.append();
-      t.setField("CSNO", Value(1));
-    } else if (layout.name == "FORMULA") {
-      t.append();
-      t.setField("CODE", Value("F1"));
-      t.setField("NAME", Value("15-15-15"));
-      for (int n = 1; n <= 8; ++n) t.setField(number("SLOW", n), Value(1.0));
-      t.setField("TIME", Value(10));
-      t.setField("DISCHARGE", Value(5));
-    } else if (layout.name == "DETAIL" || layout.name == "BATCHING") {
-      const bool detail = layout.name == "DETAIL";
-      for (int item = 1; item <= (detail ? 1 : 5); ++item) {
-        t.append();
-        t.setField("INDENT", Value("D1"));
-        t.setField("INDENT2", Value("L1"));
-        if (detail) t.setField("FORMULA", Value("F1"));
-        if (!detail) t.setField("ITEM", Value(ZERO(item, 4)));
-        for (int n = 1; n <= 8; ++n) {
-          if (detail) t.setField(number("AGG", n), Value("M" + std::to_string(n)));
-          if (!detail) t.setField(number("TARGET", n), Value(100.0 * n));
-        }
-      }
-    }
-    t.close();
-  }
-}
-
 void BM_MixingTick(benchmark::State& state) {
   std::random_device rd;
   const auto dir = std::filesystem::temp_directory_path() /
@@ -124,7 +81,14 @@ void BM_MixingTick(benchmark::State& state) {
   const auto work = dir / "work";
   std::filesystem::create_directories(pristine);
   Quiet errors;
-  writeRows(pristine, errors);
+  bench::writeOrder(
+      pristine, errors, 5,
+      [](Table& t) {
+        for (int n = 1; n <= 8; ++n) t.setField("SLOW" + std::to_string(n), Value(1.0));
+        t.setField("TIME", Value(10));
+        t.setField("DISCHARGE", Value(5));
+      },
+      [](int n) { return 100.0 * n; });
 
   Settings settings;
   settings.CDRV1 = settings.CDRV2 = settings.CDRV4 = work.string() + "/";

@@ -39,22 +39,13 @@
 #include "production/batches.h"
 #include "production/production.h"
 
+#include "bench_support.h"
+
 namespace {
 
 using namespace blend;
-
-class Quiet : public ErrorHandler {
- protected:
-  ErrorAnswer handle(const ErrorRecord&) override { return ErrorAnswer::giveUp(); }
-};
-
-class NoUi : public Ui {
- public:
-  void message(std::string_view, std::string_view, MessageKind) override {}
-  bool yesNo(std::string_view, std::string_view) override { return false; }
-  void beep(int, int) override {}
-  std::unique_ptr<WaitWindow> wait(std::string_view) override { return nullptr; }
-};
+using bench::NoUi;
+using bench::Quiet;
 
 // The plant's time: `speed` times real time from 08:00.
 class SpeedClock : public Clock {
@@ -160,47 +151,20 @@ struct Installation {
     settings.NAUTOSTP = "0.1";
     clock = std::make_unique<SpeedClock>(speed);
     ctx = std::make_unique<Context>(Context{settings, ui, *clock, errors});
-    writeTables(batches);
+    bench::writeOrder(
+        dir, errors, batches,
+        [](Table& t) {
+          for (int n = 1; n <= 8; ++n) {
+            t.setField("BIG" + std::to_string(n), Value(kBig));
+            t.setField("FAST" + std::to_string(n), Value(kFast));
+            t.setField("SLOW" + std::to_string(n), Value(kSlow));
+          }
+          t.setField("TIME", Value(kMixing));
+          t.setField("DISCHARGE", Value(kGate));
+        },
+        [](int) { return kTarget; });
   }
   ~Installation() { std::filesystem::remove_all(dir); }
-
-  void writeTables(int batches) {
-    const auto number = [](const char* stem, int n) { return stem + std::to_string(n); };
-    for (const TableLayout& layout : permanentLayouts()) {
-      Table::create(errors, dir / (layout.name + ".DBF"), layout.fields);
-      Table t(errors);
-      t.open(dir / (layout.name + ".DBF"), OpenMode::Exclusive);
-      if (layout.name == "CONSEC") {
-        t.append();
-        t.setField("CSNO", Value(1));
-      } else if (layout.name == "FORMULA") {
-        t.append();
-        t.setField("CODE", Value("F1"));
-        t.setField("NAME", Value("15-15-15"));
-        for (int n = 1; n <= 8; ++n) {
-          t.setField(number("BIG", n), Value(kBig));
-          t.setField(number("FAST", n), Value(kFast));
-          t.setField(number("SLOW", n), Value(kSlow));
-        }
-        t.setField("TIME", Value(kMixing));
-        t.setField("DISCHARGE", Value(kGate));
-      } else if (layout.name == "DETAIL" || layout.name == "BATCHING") {
-        const bool detail = layout.name == "DETAIL";
-        for (int item = 1; item <= (detail ? 1 : batches); ++item) {
-          t.append();
-          t.setField("INDENT", Value("D1"));
-          t.setField("INDENT2", Value("L1"));
-          if (detail) t.setField("FORMULA", Value("F1"));
-          if (!detail) t.setField("ITEM", Value(ZERO(item, 4)));
-          for (int n = 1; n <= 8; ++n) {
-            if (detail) t.setField(number("AGG", n), Value("M" + std::to_string(n)));
-            if (!detail) t.setField(number("TARGET", n), Value(kTarget));
-          }
-        }
-      }
-      t.close();
-    }
-  }
 
   // The order run as the dialog runs it; the plant time of every batch's leaving the mixer,
   // from the start. Empty when the run did not go through.

@@ -19,22 +19,13 @@
 #include "data/table/expression_keys.h"
 #include "reports/report_data.h"
 
+#include "bench_support.h"
+
 namespace {
 
 using namespace blend;
-
-class Quiet : public ErrorHandler {
- protected:
-  ErrorAnswer handle(const ErrorRecord&) override { return ErrorAnswer::giveUp(); }
-};
-
-class NoUi : public Ui {
- public:
-  void message(std::string_view, std::string_view, MessageKind) override {}
-  bool yesNo(std::string_view, std::string_view) override { return false; }
-  void beep(int, int) override {}
-  std::unique_ptr<WaitWindow> wait(std::string_view) override { return nullptr; }
-};
+using bench::NoUi;
+using bench::Quiet;
 
 class Pages : public ReportOutput {
  public:
