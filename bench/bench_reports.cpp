@@ -2,7 +2,7 @@
 // one order with ten batches each), in work tables of 100,000 and of 1,000,000 batches. The
 // tables are made once per size under $TMPDIR/blendctl-bench-reports-N and kept for later runs.
 // The counter ratio_to_smallest (on the larger size), of the median runs, is the goal's figure:
-// under 1.2.
+// under 1.2; cpu_ratio_to_smallest is the same of the CPU time, steadier on a shared machine.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include <map>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 #include "data/clock.h"
@@ -111,7 +112,14 @@ std::filesystem::path installation(long batches) {
   return dir;
 }
 
-std::map<long, double> seconds;  // per size, the median run, for the ratio
+// Per size, the median run's wall and CPU seconds, for the ratios.
+std::map<long, double> seconds, cpuSeconds;
+
+double cpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 void BM_DetailReportOverARange(benchmark::State& state) {
   const long batches = state.range(0);
@@ -130,8 +138,9 @@ void BM_DetailReportOverARange(benchmark::State& state) {
   const Date from = kFirstDay.plusDays(static_cast<double>(days / 2));
   const Date to = from.plusDays(9);
   std::size_t pages = 0;
-  std::vector<double> runs;
-  // One report, its seconds; the number of pages it made in `pages`.
+  std::vector<double> runs, cpuRuns;
+  // One report, its wall seconds (its CPU seconds added to cpuRuns); the number of pages it
+  // made in `pages`.
   const auto runReport = [&] {
     Report report(ctx, ws);
     report.CREPCODE = "DET01";
@@ -147,23 +156,32 @@ void BM_DetailReportOverARange(benchmark::State& state) {
     report.CDAYBEG = from;
     report.CDAYEND = to;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = cpuNow();
     openCriteriaTables(report);
     Pages out;
     REPCREA(report, out);
     pages = out.pages;
+    cpuRuns.push_back(cpuNow() - cpuStart);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   };
   // One report unmeasured first, so that the first size measured does not carry the process's
   // warm-up and the ratio compares like with like.
   runReport();
+  cpuRuns.clear();
   for (auto _ : state) runs.push_back(runReport());
   // The median: on a shared machine one run in three may be held up by someone else's work.
   std::sort(runs.begin(), runs.end());
+  std::sort(cpuRuns.begin(), cpuRuns.end());
   seconds[batches] = runs[runs.size() / 2];
+  cpuSeconds[batches] = cpuRuns[cpuRuns.size() / 2];
   state.counters["median_ms"] = 1000 * seconds[batches];
   state.counters["pages"] = static_cast<double>(pages);
   if (seconds.size() > 1 && seconds.begin()->first != batches)
+  {
     state.counters["ratio_to_smallest"] = seconds[batches] / seconds.begin()->second;
+    // The CPU's ratio swings less where other work shares the machine.
+    state.counters["cpu_ratio_to_smallest"] = cpuSeconds[batches] / cpuSeconds.begin()->second;
+  }
 }
 
 BENCHMARK(BM_DetailReportOverARange)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
