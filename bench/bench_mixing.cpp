@@ -2,13 +2,17 @@
 // the mixer's, the batch rows and the formula written as hoppers record, on real tables) with
 // devices that answer at once, against the time the tick's frames take on the real line at
 // 9600 baud, 10 bits a byte. Whole orders of five batches run tick after tick; line_ms is the
-// mean line time of a tick and line_share_pct the processing's share of it (goal: under 2 %).
+// mean line time of a tick and line_share_pct the processing's share of it (goal: under 2 %);
+// tick_max_us is the longest single tick's processing, the one that writes rows.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
-#include <chrono>
 #include <filesystem>
 #include <random>
+#include <stdexcept>
+
+#include <time.h>
 
 #include "control/mixing_run.h"
 #include "data/layouts.h"
@@ -18,22 +22,20 @@
 #include "production/batches.h"
 #include "production/production.h"
 
+#include "bench_support.h"
+
 namespace {
 
 using namespace blend;
+using bench::NoUi;
+using bench::Quiet;
 
-class Quiet : public ErrorHandler {
- protected:
-  ErrorAnswer handle(const ErrorRecord&) override { return ErrorAnswer::giveUp(); }
-};
-
-class NoUi : public Ui {
- public:
-  void message(std::string_view, std::string_view, MessageKind) override {}
-  bool yesNo(std::string_view, std::string_view) override { return false; }
-  void beep(int, int) override {}
-  std::unique_ptr<WaitWindow> wait(std::string_view) override { return nullptr; }
-};
+// The calling thread's CPU time: the machine is shared, so wall time would count others' work.
+double threadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 class TickClock : public Clock {
  public:
@@ -71,40 +73,6 @@ class InstantPlant : public MixDevices {
   long long bytes = 0;
 };
 
-void writeRows(const std::filesystem::path& dir, Quiet& errors) {
-  for (const TableLayout& layout : permanentLayouts()) {
-    Table::create(errors, dir / (layout.name + ".DBF"), layout.fields);
-    Table t(errors);
-    t.open(dir / (layout.name + ".DBF"), OpenMode::Exclusive);
-    const auto number = [](const char* stem, int n) { return stem + std::to_string(n); };
-    if (layout.name == "CONSEC") {
-      t.append();
-      t.setField("CSNO", Value(1));
-    } else if (layout.name == "FORMULA") {
-      t.append();
-      t.setField("CODE", Value("F1"));
-      t.setField("NAME", Value("15-15-15"));
-      for (int n = 1; n <= 8; ++n) t.setField(number("SLOW", n), Value(1.0));
-      t.setField("TIME", Value(10));
-      t.setField("DISCHARGE", Value(5));
-    } else if (layout.name == "DETAIL" || layout.name == "BATCHING") {
-      const bool detail = layout.name == "DETAIL";
-      for (int item = 1; item <= (detail ? 1 : 5); ++item) {
-        t.append();
-        t.setField("INDENT", Value("D1"));
-        t.setField("INDENT2", Value("L1"));
-        if (detail) t.setField("FORMULA", Value("F1"));
-        if (!detail) t.setField("ITEM", Value(ZERO(item, 4)));
-        for (int n = 1; n <= 8; ++n) {
-          if (detail) t.setField(number("AGG", n), Value("M" + std::to_string(n)));
-          if (!detail) t.setField(number("TARGET", n), Value(100.0 * n));
-        }
-      }
-    }
-    t.close();
-  }
-}
-
 void BM_MixingTick(benchmark::State& state) {
   std::random_device rd;
   const auto dir = std::filesystem::temp_directory_path() /
@@ -113,7 +81,14 @@ void BM_MixingTick(benchmark::State& state) {
   const auto work = dir / "work";
   std::filesystem::create_directories(pristine);
   Quiet errors;
-  writeRows(pristine, errors);
+  bench::writeOrder(
+      pristine, errors, 5,
+      [](Table& t) {
+        for (int n = 1; n <= 8; ++n) t.setField("SLOW" + std::to_string(n), Value(1.0));
+        t.setField("TIME", Value(10));
+        t.setField("DISCHARGE", Value(5));
+      },
+      [](int n) { return 100.0 * n; });
 
   Settings settings;
   settings.CDRV1 = settings.CDRV2 = settings.CDRV4 = work.string() + "/";
@@ -131,7 +106,7 @@ void BM_MixingTick(benchmark::State& state) {
 
   InstantPlant plant;
   long long ticks = 0, lineBytes = 0;
-  double busy = 0;
+  double busy = 0, longest = 0;
   for (auto _ : state) {
     state.PauseTiming();
     // A fresh order: the tables as the installation left them.
@@ -147,13 +122,22 @@ void BM_MixingTick(benchmark::State& state) {
     run.TIMESTART();
     state.ResumeTiming();
     const long long before = plant.bytes;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = threadCpuSeconds();
+    double tickStart = start;
     while (!run.finished()) {
       run.RCOMM();
+      const double tickEnd = threadCpuSeconds();
+      longest = std::max(longest, tickEnd - tickStart);
+      tickStart = tickEnd;
       clock.seconds += 0.1;
       ++ticks;
     }
-    busy += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    busy += threadCpuSeconds() - start;
+    // A run that gave up early would measure nothing: every batch must have left the mixer.
+    if (run.NMIXBAT != run.NBATTOT || run.NBATTOT != 5) {
+      state.SkipWithError("the order did not run through");
+      break;
+    }
     lineBytes += plant.bytes - before;
     state.PauseTiming();
     run.PROCBRK();
@@ -163,6 +147,9 @@ void BM_MixingTick(benchmark::State& state) {
   const double perTick = ticks ? 1.0 / static_cast<double>(ticks) : 0;
   state.counters["ticks"] = static_cast<double>(ticks);
   state.counters["tick_us"] = 1e6 * busy * perTick;
+  // The longest tick (one that writes a batch row and the formula's corrections) against the
+  // line time of the ticks' mean.
+  state.counters["tick_max_us"] = 1e6 * longest;
   state.counters["line_ms"] = 1000 * lineSeconds * perTick;
   state.counters["line_share_pct"] = lineSeconds > 0 ? 100 * busy / lineSeconds : 0;
   std::filesystem::remove_all(dir);

@@ -1,35 +1,32 @@
 // A "DET" report's data set and layout over one date range of 10,000 batches (1,000 documents of
 // one order with ten batches each), in work tables of 100,000 and of 1,000,000 batches. The
 // tables are made once per size under $TMPDIR/blendctl-bench-reports-N and kept for later runs.
-// The counter ratio_to_smallest (on the larger size) is the goal's figure: under 1.2.
+// The counter ratio_to_smallest (on the larger size), of the median runs, is the goal's figure:
+// under 1.2; cpu_ratio_to_smallest is the same of the CPU time, steadier on a shared machine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <vector>
+
+#include <time.h>
+#include <unistd.h>
 
 #include "data/clock.h"
 #include "data/layouts.h"
 #include "data/table/expression_keys.h"
 #include "reports/report_data.h"
 
+#include "bench_support.h"
+
 namespace {
 
 using namespace blend;
-
-class Quiet : public ErrorHandler {
- protected:
-  ErrorAnswer handle(const ErrorRecord&) override { return ErrorAnswer::giveUp(); }
-};
-
-class NoUi : public Ui {
- public:
-  void message(std::string_view, std::string_view, MessageKind) override {}
-  bool yesNo(std::string_view, std::string_view) override { return false; }
-  void beep(int, int) override {}
-  std::unique_ptr<WaitWindow> wait(std::string_view) override { return nullptr; }
-};
+using bench::NoUi;
+using bench::Quiet;
 
 class Pages : public ReportOutput {
  public:
@@ -78,7 +75,7 @@ std::filesystem::path installation(long batches) {
   for (long d = 0; d < documents; ++d) {
     const std::string indent = padded("D" + std::to_string(1000000000 + d), 24);
     const std::string indent2 = padded("L1", 24);
-    char number[16];
+    char number[24];
     std::snprintf(number, sizeof number, "%010ld", d);
     const Date day = kFirstDay.plusDays(static_cast<double>(d / kDocumentsPerDay));
     headers->append();
@@ -109,11 +106,20 @@ std::filesystem::path installation(long batches) {
     if (!layout.indexKey.empty()) t->buildIndex(dir / (layout.name + ".NTX"), layout.indexKey);
   }
   ws.closeAll();
+  // The new files' pages go to disk now, not in the middle of the first measured report.
+  ::sync();
   std::ofstream(dir / "ready") << "made\n";
   return dir;
 }
 
-std::map<long, double> seconds;  // per size, for the ratio
+// Per size, the median run's wall and CPU seconds, for the ratios.
+std::map<long, double> seconds, cpuSeconds;
+
+double cpuNow() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 void BM_DetailReportOverARange(benchmark::State& state) {
   const long batches = state.range(0);
@@ -132,9 +138,10 @@ void BM_DetailReportOverARange(benchmark::State& state) {
   const Date from = kFirstDay.plusDays(static_cast<double>(days / 2));
   const Date to = from.plusDays(9);
   std::size_t pages = 0;
-  double total = 0;
-  long runs = 0;
-  for (auto _ : state) {
+  std::vector<double> runs, cpuRuns;
+  // One report, its wall seconds (its CPU seconds added to cpuRuns); the number of pages it
+  // made in `pages`.
+  const auto runReport = [&] {
     Report report(ctx, ws);
     report.CREPCODE = "DET01";
     report.lines = {"D LF SAYR1 00100 NUMBER+ITEM", "D SM       00100 ACTUAL1",
@@ -149,17 +156,32 @@ void BM_DetailReportOverARange(benchmark::State& state) {
     report.CDAYBEG = from;
     report.CDAYEND = to;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = cpuNow();
     openCriteriaTables(report);
     Pages out;
     REPCREA(report, out);
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    ++runs;
     pages = out.pages;
-  }
-  seconds[batches] = total / static_cast<double>(runs);
+    cpuRuns.push_back(cpuNow() - cpuStart);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  // One report unmeasured first, so that the first size measured does not carry the process's
+  // warm-up and the ratio compares like with like.
+  runReport();
+  cpuRuns.clear();
+  for (auto _ : state) runs.push_back(runReport());
+  // The median: on a shared machine one run in three may be held up by someone else's work.
+  std::sort(runs.begin(), runs.end());
+  std::sort(cpuRuns.begin(), cpuRuns.end());
+  seconds[batches] = runs[runs.size() / 2];
+  cpuSeconds[batches] = cpuRuns[cpuRuns.size() / 2];
+  state.counters["median_ms"] = 1000 * seconds[batches];
   state.counters["pages"] = static_cast<double>(pages);
   if (seconds.size() > 1 && seconds.begin()->first != batches)
+  {
     state.counters["ratio_to_smallest"] = seconds[batches] / seconds.begin()->second;
+    // The CPU's ratio swings less where other work shares the machine.
+    state.counters["cpu_ratio_to_smallest"] = cpuSeconds[batches] / cpuSeconds.begin()->second;
+  }
 }
 
 BENCHMARK(BM_DetailReportOverARange)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
