@@ -9,11 +9,13 @@
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
+#include <QFontMetrics>
 #include <QValueAxis>
 #include <array>
 #include <cmath>
 #include <QLabel>
 #include <QPushButton>
+#include <QFontMetrics>
 #include <QTimer>
 
 #include "data/cp874.h"
@@ -158,6 +160,10 @@ void showMixingDialog(Context& context, MixRun& run, QWidget* parent) {
   halved.width /= 2;
   halved.height /= 2;
   const QFont smallFont = makeFont(halved);
+  // The texts stand where the plant picture leaves room for them, but a line is as tall as its
+  // font needs: at 10 and 16 pixels Thai marks above and below the line were cut off.
+  const int smallLine = std::max(10, QFontMetrics(smallFont).height());
+  const int screenLine = std::max(16, QFontMetrics(screenFont).height());
   const auto paint = [&](QLabel* label, const QColor& colour, const QFont& font) {
     label->setFont(font);
     label->setStyleSheet(QStringLiteral("QLabel { color: %1; background-color: %2; }")
@@ -178,36 +184,43 @@ void showMixingDialog(Context& context, MixRun& run, QWidget* parent) {
   QLabel* columns[8][kRows];
   for (int n = 1; n <= 8; ++n) {
     for (int row = 0; row < kRows; ++row) {
-      QLabel* label = dialog.addLabel(QStringLiteral("%1%2").arg(columnNames[row]).arg(n),
-                                      QString(), QRect(10 + 54 * (n - 1), 70 + 10 * row, 54, 10),
-                                      Qt::AlignCenter);
+      QLabel* label = dialog.addLabel(
+          QStringLiteral("%1%2").arg(columnNames[row]).arg(n), QString(),
+          QRect(10 + 54 * (n - 1), 70 + smallLine * row, 54, smallLine), Qt::AlignCenter);
       paint(label, columnColours[row], smallFont);
       columns[n - 1][row] = label;
     }
   }
-  QLabel* link = dialog.addLabel("link", QString(), QRect(20, 225, 70, 16));
+  QLabel* link = dialog.addLabel("link", QString(), QRect(20, 225, 70, screenLine));
   paint(link, Qt::yellow, screenFont);
-  QLabel* mixer = dialog.addLabel("mixer", QString(), QRect(250, 225, 200, 10), Qt::AlignCenter);
+  QLabel* mixer = dialog.addLabel("mixer", QString(), QRect(250, 225, 200, smallLine),
+                                 Qt::AlignCenter);
   paint(mixer, Qt::yellow, smallFont);
-  QLabel* info = dialog.addLabel("info", QString(), QRect(10, 284, 330, 16));
+  // The information line runs to the picture's edge: at 330 pixels the order's formula name
+  // pushed the batch count ("Batch#2/3") out of sight.
+  QLabel* info = dialog.addLabel("info", QString(), QRect(10, 284, 440, screenLine));
   paint(info, Qt::white, screenFont);
 
   // Under the texts, inside what an 800 x 600 screen shows of the dialog without scrolling.
   WeightChart chart(smallFont);
-  dialog.addControl("chart", chart.view(), QRect(10, 305, 770, 250));
+  const int chartTop = 284 + screenLine + 5;
+  dialog.addControl("chart", chart.view(), QRect(10, chartTop, 770, 555 - chartTop));
 
   QTimer timer;
   timer.setSingleShot(true);
   timer.setInterval(std::max(1, static_cast<int>(VAL(settings.CTIMER))));
 
-  dialog.addButton(
-      "stop", QStringLiteral("หยุด"), QRect(380, 40, 42, 16),
+  // The stop button keeps its small place on the picture; its caption takes the small font so
+  // that it shows whole there.
+  QPushButton* stop = dialog.addButton(
+      "stop", QStringLiteral("หยุด"), QRect(380, 40, 42, std::max(16, smallLine + 6)),
       [&] {
         run.stop();
         timer.stop();
         dialog.accept();
       },
       ButtonRole::Normal);
+  stop->setFont(smallFont);
 
   const auto refresh = [&] {
     for (int n = 1; n <= 8; ++n) {
