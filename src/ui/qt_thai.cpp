@@ -38,6 +38,21 @@ constexpr Entry kEntries[] = {
     {"QMessageBox", "Show Details...", "แสดงรายละเอียด..."},
     {"QMessageBox", "Hide Details...", "ซ่อนรายละเอียด..."},
 
+    // The font chooser of the print fonts. The style names stay as the fonts name them: the
+    // chooser finds a font's style in its list by that name, and a translated one is not found.
+    {"QFontDialog", "Select Font", "เลือกแบบอักษร"},
+    {"QFontDialog", "&Font", "&แบบอักษร"},
+    {"QFontDialog", "Font st&yle", "&ลักษณะ"},
+    {"QFontDialog", "&Size", "&ขนาด"},
+    {"QFontDialog", "Effects", "รูปแบบเพิ่มเติม"},
+    {"QFontDialog", "Stri&keout", "ขีด&ฆ่า"},
+    {"QFontDialog", "&Underline", "ขีดเส้น&ใต้"},
+    {"QFontDialog", "Sample", "ตัวอย่าง"},
+    {"QFontDialog", "Wr&iting System", "&ระบบการเขียน"},
+    {"QFontDatabase", "Any", "ทุกระบบ"},
+    {"QFontDatabase", "Latin", "ละติน"},
+    {"QFontDatabase", "Thai", "ไทย"},
+
     // The printer set-up dialog.
     {"QPrintDialog", "Print", "พิมพ์"},
     {"QPrintDialog", "&Print", "&พิมพ์"},
