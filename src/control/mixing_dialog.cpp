@@ -196,9 +196,9 @@ void showMixingDialog(Context& context, MixRun& run, QWidget* parent) {
   QLabel* mixer = dialog.addLabel("mixer", QString(), QRect(250, 225, 200, smallLine),
                                  Qt::AlignCenter);
   paint(mixer, Qt::yellow, smallFont);
-  // The information line runs to the picture's edge: at 330 pixels the order's formula name
-  // pushed the batch count ("Batch#2/3") out of sight.
-  QLabel* info = dialog.addLabel("info", QString(), QRect(10, 284, 440, screenLine));
+  // The information line runs across the dialog: at 330 pixels a formula's name pushed the batch
+  // count ("Batch#2/3") out of sight.
+  QLabel* info = dialog.addLabel("info", QString(), QRect(10, 284, 880, screenLine));
   paint(info, Qt::white, screenFont);
 
   // Under the texts, inside what an 800 x 600 screen shows of the dialog without scrolling.

@@ -80,7 +80,7 @@ const std::vector<DemoDocument>& documents() {
        false,
        {{"15-15-15", 500, "KG", 1, "13:46:30", " ", false, {kMixedUnsent}},
         {"16-20-0", 1000, "KG", 1, "13:48:00", " ", true, {kGone}},
-        {"46-0-0", 1500, "KG", 1, "13:50:15", " ", false, {kWaiting, kWaiting, kWaiting}}}},
+        {"20-10-10", 1500, "KG", 1, "13:50:15", " ", false, {kWaiting, kWaiting}}}},
   };
   return docs;
 }
