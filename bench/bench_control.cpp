@@ -23,6 +23,7 @@
 #include <string>
 
 #include "control/indicator_link.h"
+#include "bench_support.h"
 #include "control/io_box.h"
 #include "data/context.h"
 
@@ -31,24 +32,13 @@ extern char** environ;
 namespace {
 
 using namespace blend;
+using bench::NoUi;
+using bench::Quiet;
 using Steady = std::chrono::steady_clock;
 
 double since(Steady::time_point start) {
   return std::chrono::duration<double>(Steady::now() - start).count();
 }
-
-class Quiet : public ErrorHandler {
- protected:
-  ErrorAnswer handle(const ErrorRecord&) override { return ErrorAnswer::giveUp(); }
-};
-
-class NoUi : public Ui {
- public:
-  void message(std::string_view, std::string_view, MessageKind) override {}
-  bool yesNo(std::string_view, std::string_view) override { return false; }
-  void beep(int, int) override {}
-  std::unique_ptr<WaitWindow> wait(std::string_view) override { return nullptr; }
-};
 
 // The system clock, keeping count of the time spent in its waits.
 class MeteredClock : public SystemClock {
