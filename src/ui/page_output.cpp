@@ -33,14 +33,14 @@ std::string lower(std::string_view s) {
 constexpr double kBaseDpi = 300;
 
 QFont documentFont(const page::Document& document, int n) {
-  FontSpec spec = document.fonts[static_cast<std::size_t>(std::clamp(n, 1, 3) - 1)];
+  FontSpec font = document.fonts[static_cast<std::size_t>(std::clamp(n, 1, 3) - 1)];
   const double unit = document.fontDpi > 0 ? document.fontDpi : kBaseDpi;
-  spec.height *= document.geometry.dpiY / unit;
-  spec.width *= document.geometry.dpiX / unit;
-  if (spec.height == 0) spec.height = -10 * document.geometry.dpiY / 72.0;
+  font.height *= document.geometry.dpiY / unit;
+  font.width *= document.geometry.dpiX / unit;
+  if (font.height == 0) font.height = -10 * document.geometry.dpiY / 72.0;
   // A font without a face cannot be recorded for the preview: the settings' default face.
-  if (trim(spec.face).empty()) spec.face = "EucrosiaUPC";
-  return makeFont(spec);
+  if (trim(font.face).empty()) font.face = "EucrosiaUPC";
+  return makeFont(font);
 }
 
 void paintPage(QPainter& painter, const page::Document& document, const page::Page& page) {
