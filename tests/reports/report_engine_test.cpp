@@ -6,9 +6,7 @@
 
 #include "data/table/expression_keys.h"
 #include "reports/report_engine.h"
-#include "support/scripted_errors.h"
-#include "support/scripted_ui.h"
-#include "support/temp_dir.h"
+#include "support/test_station.h"
 
 namespace blend::test {
 namespace {
@@ -39,7 +37,7 @@ struct Row {
   bool deleted = false;
 };
 
-class ReportEngineTest : public ::testing::Test {
+class ReportEngineTest : public ::testing::Test, public TestStation {
  protected:
   ReportEngineTest() {
     settings.CDRV1 = settings.CDRV2 = settings.CDRV4 = dir.path().string() + "/";
@@ -89,13 +87,6 @@ class ReportEngineTest : public ::testing::Test {
     return out;
   }
 
-  TempDir dir;
-  Settings settings;
-  ScriptedUi ui;
-  ManualClock clock;
-  ScriptedErrors errors;
-  Context ctx{settings, ui, clock, errors};
-  Workspace tables{errors};
   Report report{ctx, tables};
   KeptPages out;
 };
