@@ -27,7 +27,7 @@ struct Production {
   int step = 0;   // 0 showing, 1 entering a new document, 2 editing the shown one
   // Redraws the whole screen from the current document (PROCDISP); empty where no screen is
   // shown, as in tests of the order and batch logic.
-  std::function<void()> refresh;
+  std::function<void()> refresh = {};
 
   void refreshScreen() const {
     if (refresh) refresh();
