@@ -166,11 +166,11 @@ int main(int argc, char** argv) {
     if (!record) return fail("cannot write " + *options.record);
   }
   Plant plant(options.plant, options.seed);
-  int batchesOut = 0;
+  int batchesOut = 0, emptyBags = 0;
   // What the mixer let go and what the station did wrong, to the log and the record at once.
   const auto report = [&] {
     for (const BatchRecord& b : plant.takeBatches()) {
-      ++batchesOut;
+      ++(b.empty ? emptyBags : batchesOut);
       logLine(clock(), "mixer: batch " + recordJson(b));
       if (record.is_open()) record << recordJson(b) << std::endl;
     }
@@ -248,6 +248,7 @@ int main(int argc, char** argv) {
   report();
   if (record.is_open())
     record << "{\"end\":true,\"batches\":" << batchesOut
+           << (emptyBags ? ",\"empty_bags\":" + std::to_string(emptyBags) : std::string())
            << ",\"violations\":" << plant.violationCount() << "}" << std::endl;
 
   if (options.link) {
