@@ -416,11 +416,14 @@ void MixRun::RCOMMH(int n) {
         if (secondsSince(context_.clock, h.CWAIT) < settings.CSTILLW) break;
         if (!devices_.indicator(n, 0) || !reaches(devices_.weight(n), cutOff)) {
           showHopper(n, kWaitingMaterial);
+          h.readings.clear();
           h.CMSTEP = 2;
           break;
         }
+        const auto steady = steadyWeight(n);
+        if (!steady) break;
         showHopper(n, "ชั่งเสร็จ");
-        h.CMSTART = devices_.weight(n);
+        h.CMSTART = *steady;
         devices_.indicator(n, 1, 0, 0, 0, 0);
         h.settled = true;
       }
@@ -491,6 +494,38 @@ void MixRun::RCOMMH(int n) {
       h.CMSTEP = 0;
       break;
   }
+}
+
+// A hopper's weight once it holds still. The material stopped some time ago, but the hopper
+// still swings on its load cells for a while (the more, the less material fell last), and one
+// reading taken at the end of the still time can be a step or two off what lies in it. So the
+// readings go on, one a tick, until those of the last half still time lie within one step of the
+// indicator; their mean, to the step, is the weight. A scale that never holds as still as that
+// (a noisy one) gives the mean of that last stretch once twice the still time has passed.
+std::optional<double> MixRun::steadyWeight(int n) {
+  HopperState& h = hoppers_[n - 1];
+  const double window = context_.settings.CSTILLW / 2;
+  const double at = now();
+  const double weight = devices_.weight(n);
+  if (window <= 0) return weight;
+  h.readings.emplace_back(at, weight);
+  if (at - h.readings.front().first < window - 1e-3) return std::nullopt;
+  while (h.readings.size() > 1 && at - h.readings[1].first >= window - 1e-3)
+    h.readings.erase(h.readings.begin());
+  double low = weight, high = weight, sum = 0;
+  for (const auto& [when, kg] : h.readings) {
+    low = std::min(low, kg);
+    high = std::max(high, kg);
+    sum += kg;
+  }
+  const double perKg = countsPerKilogram(context_.settings);
+  const double step = perKg > 0 ? 1 / perKg : 0;
+  const bool still = high - low <= step + 1e-9;
+  if (!still && secondsSince(context_.clock, h.CWAIT) < 3 * context_.settings.CSTILLW)
+    return std::nullopt;
+  const double mean = sum / static_cast<double>(h.readings.size());
+  h.readings.clear();
+  return step > 0 ? roundHalfAway(mean * perKg, 0) / perKg : mean;
 }
 
 // Hopper n has emptied batch CMBATCH + 1 into the mixer; the frame that cleared its set points

@@ -25,6 +25,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "control/mixer_record.h"
 #include "control/mixing_devices.h"
@@ -51,6 +53,7 @@ struct HopperState {
 
   // The steps of weighing and recording one batch that have been done, so that a step another
   // station's lock put off is taken up at a later tick where it stopped.
+  std::vector<std::pair<double, double>> readings;  // while settling: (monotonic time, kg)
   bool settled = false;    // the weight has settled at CMSTART and the set points are cleared
   bool written = false;    // the batch row holds the settled weight (before anything leaves)
   bool emptying = false;   // the record says this hopper empties into the mixer
@@ -132,6 +135,7 @@ class MixRun {
   void showMixer(std::string text);
   void notify();
   bool reaches(double weight, double cutOff) const;
+  std::optional<double> steadyWeight(int n);
   double now() { return context_.clock.monotonicSeconds(); }
   bool seekBatch(int b);
   std::string formulaInfo() const;

@@ -22,6 +22,8 @@ struct PlantRecord {
   std::vector<std::array<double, 8>> delivered;
   std::vector<double> mixing;
   std::vector<bool> bag;
+  std::vector<std::string> batches;  // the batches each bag received, as listed ("1", "1,2")
+  int emptyBags = 0;
   std::vector<std::string> violations;
   std::string end;
 };
@@ -30,7 +32,7 @@ PlantRecord readRecord(const std::filesystem::path& path) {
   PlantRecord r;
   std::ifstream in(path);
   std::string line;
-  const std::regex batch(R"(\{"batch":\d+,"delivered":\[([^\]]*)\],"mixing":([0-9.]+),"gate":[0-9.]+,"bag":(\w+)\})");
+  const std::regex batch(R"(\{"batch":\d+,"delivered":\[([^\]]*)\],"mixing":([0-9.]+),"gate":[0-9.]+,"bag":(\w+),"batches":\[([^\]]*)\]\})");
   std::smatch m;
   while (std::getline(in, line)) {
     if (std::regex_match(line, m, batch)) {
@@ -44,6 +46,9 @@ PlantRecord readRecord(const std::filesystem::path& path) {
       r.delivered.push_back(kg);
       r.mixing.push_back(std::stod(m[2].str()));
       r.bag.push_back(m[3].str() == "true");
+      r.batches.push_back(m[4].str());
+    } else if (line.starts_with("{\"empty_bag\"")) {
+      ++r.emptyBags;
     } else if (line.starts_with("{\"violation\"")) {
       r.violations.push_back(line);
     } else if (line.starts_with("{\"end\"")) {
@@ -80,7 +85,7 @@ class MixingOnPlant : public MixingFixture {
     setFormula(f);
   }
 
-  void startPlant(std::vector<std::string> more = {}) {
+  void startPlant(std::vector<std::string> more = {}, double speed = kSpeed) {
     // Everything plantsim writes goes into the test's folder; later options win.
     std::vector<std::string> args{"--speed", "20", "--record", record.string(), "--swing", "0",
                                   "--bag-delay", "3", "--log", (dir / "plant.log").string(),
@@ -88,9 +93,10 @@ class MixingOnPlant : public MixingFixture {
                                   "--display", (dir / "display.out").string(),
                                   "--labels", (dir / "labels").string()};
     args.insert(args.end(), more.begin(), more.end());
+    args.insert(args.end(), {"--speed", std::to_string(speed)});
     plant = std::make_unique<PlantSimProcess>(args);
     setenv("BLENDCTL_COM1", plant->device.c_str(), 1);
-    clock.run(kSpeed);
+    clock.run(speed);
   }
   void TearDown() override { unsetenv("BLENDCTL_COM1"); }
 
@@ -266,10 +272,12 @@ TEST_F(MixingOnPlant, ASilentIndicatorIsRetriedAndStopEndsWithEveryOutputOff) {
   b.target = {60, 40};
   order({b, b});
   startPlant({"--silent", "2"});
+  // Indicator 2 is asked to stop for a few seconds more; then the operator is told.
+  ui.expectMessage("หัวอ่านที่ 2 ไม่ตอบรับคำสั่งหยุด");
   runFor(60);
   ASSERT_FALSE(finished);
   plant->stop();
-  EXPECT_EQ(rowOf("BATCHING", 1)["STAT"], "0") << "nothing recorded while bin 2 is silent";
+  EXPECT_EQ(rowOf("BATCHING", 1)["ACTUAL2"], "0.00") << "nothing recorded while bin 2 is silent";
   const PlantRecord r = readRecord(record);
   EXPECT_TRUE(r.violations.empty()) << r.violations.front();
   EXPECT_EQ(r.end, R"({"end":true,"batches":0,"violations":0})");
@@ -302,8 +310,9 @@ TEST_F(MixingOnPlant, AJammedFeederOnlyDelaysTheOrderAndABinRunEmptyHoldsItUntil
     }
     if (!c.finishes) {
       EXPECT_EQ(rowOf("BATCHING", 2)["ACTUAL2"], "0.00") << "bin 2 never reached its cut-off";
-      EXPECT_EQ(rowOf("BATCHING", 2)["ACTUAL1"], "0.00")
-          << "bin 1 holds its share until every hopper has weighed the batch";
+      // Bin 1 weighed its share and wrote it, and holds it until every hopper has weighed the
+      // batch: nothing of batch 2 reached the mixer.
+      EXPECT_EQ(rowOf("BATCHING", 2)["ACTUAL1"], "59.40");
     }
     EXPECT_TRUE(r.violations.empty()) << r.violations.front();
   }
@@ -358,6 +367,36 @@ TEST_F(MixingOnPlant, AStationKilledMidBatchLeavesThePlantSafeOnlyWithAWatchdog)
       EXPECT_NE(r.violations[0].find("outputs 0003 left on after the station's last frame"),
                 std::string::npos)
           << r.violations[0];
+    }
+  }
+}
+
+// What a row records is what went into the mixer, at the plant's own pace as well as sped up:
+// the reading is taken once the scale has stopped swinging, to the indicator's step.
+TEST_F(MixingOnPlant, TheRecordedWeightIsWhatEnteredTheMixerAtRealSpeedAsSpedUp) {
+  for (const double speed : {20.0, 1.0}) {
+    SCOPED_TRACE(speed);
+    freshInstallation();
+    SetUp();
+    FormulaRow f;
+    f.slow = {1, 1};
+    f.time = 2;
+    f.discharge = 1;
+    setFormula(f);
+    BatchTargets b;
+    b.target = {15, 12};
+    order({b});
+    // The plant's default swing; a fast final feed keeps the run short at real speed.
+    startPlant({"--swing", "0.5", "--rate", "40,10,10"}, speed);
+    runFor(120);
+    ASSERT_TRUE(finished);
+    plant->stop();
+    const PlantRecord r = readRecord(record);
+    ASSERT_EQ(r.delivered.size(), 1u);
+    for (int bin = 1; bin <= 2; ++bin) {
+      char delivered[32];
+      std::snprintf(delivered, sizeof delivered, "%.2f", r.delivered[0][bin - 1]);
+      EXPECT_EQ(rowOf("BATCHING", 1)["ACTUAL" + std::to_string(bin)], delivered) << "bin " << bin;
     }
   }
 }
