@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/paths.h"
+
 namespace blend {
 namespace {
 
@@ -63,6 +65,10 @@ std::string systemReason(int error) {
 }
 
 }  // namespace
+
+std::filesystem::path mixerRecordPath(const Settings& settings) {
+  return nativePath(settings.CDRV2, "MIXSTATE.DAT");
+}
 
 bool MixerRecord::idle() const {
   if (mixer != Mixer::Empty) return false;

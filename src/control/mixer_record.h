@@ -31,6 +31,8 @@
 #include <optional>
 #include <string>
 
+#include "data/settings.h"
+
 namespace blend {
 
 struct MixerRecord {
@@ -53,7 +55,10 @@ struct MixerRecord {
   bool operator==(const MixerRecord&) const = default;
 };
 
-// The record's file: MIXSTATE.DAT in the work directory.
+// Where an installation keeps it: MIXSTATE.DAT in the work directory.
+std::filesystem::path mixerRecordPath(const Settings& settings);
+
+// The record's file.
 class MixerRecordFile {
  public:
   explicit MixerRecordFile(std::filesystem::path path) : path_(std::move(path)) {}

@@ -52,10 +52,6 @@ MixRun::MixRun(Context& context, Workspace& tables, MixDevices& devices)
       tables_(tables),
       devices_(devices) {}
 
-std::filesystem::path MixRun::recordPath(const Settings& settings) {
-  return nativePath(settings.CDRV2, "MIXSTATE.DAT");
-}
-
 void MixRun::notify() {
   if (changed) changed();
 }
@@ -127,7 +123,7 @@ bool MixRun::checkFormula() {
 
 MixRun::Start MixRun::startFrom() {
   const std::string order = indent_ + indent2_;
-  recordFile_.emplace(recordPath(context_.settings));
+  recordFile_.emplace(mixerRecordPath(context_.settings));
   const MixerRecordFile::Reading reading = recordFile_->read();
   const auto refuse = [&](const std::string& text) {
     context_.ui.message(text, kControlTitle, MessageKind::Stop);
@@ -178,12 +174,18 @@ bool MixRun::prepare(const std::function<bool()>& batchk) {
   }
   Table& detail = *tables_.table(kDetail);
   if (detail.eof()) return false;
-  if (std::string_view(detail.rawField("STAT")).starts_with("2")) {
-    context_.ui.message("ข้อมูลนี้สั่งทำการผสมครบแล้ว !", "  ส่วนสั่งการทำงาน", MessageKind::Warning);
-    return false;
-  }
   indent_ = std::string(detail.rawField("INDENT"));
   indent2_ = std::string(detail.rawField("INDENT2"));
+  // The first hopper to record the last batch marks the order mixed, while that batch may still
+  // be in the mixer when the run ends: such an order runs again to let it go.
+  if (std::string_view(detail.rawField("STAT")).starts_with("2")) {
+    const MixerRecordFile::Reading reading = MixerRecordFile(mixerRecordPath(settings)).read();
+    if (reading.state != MixerRecordFile::State::Known || reading.record.order != indent_ + indent2_ ||
+        reading.record.idle()) {
+      context_.ui.message("ข้อมูลนี้สั่งทำการผสมครบแล้ว !", "  ส่วนสั่งการทำงาน", MessageKind::Warning);
+      return false;
+    }
+  }
   detailRecord_ = detail.recNo();
   docDate_ = detail.field("DOC_DATE");
   // Nothing moves before the run is known to be right and the mixer's state is known.
@@ -315,9 +317,13 @@ void MixRun::RCOMM() {
     RCOMMH(n);
   }
   keepAlive();
+  if (complete()) LEXIT = true;
+}
+
+bool MixRun::complete() const {
   bool done = NMIXBAT >= NBATTOT;
   for (const HopperState& h : hoppers_) done = done && h.CMBATCH >= NBATTOT;
-  if (done) LEXIT = true;
+  return done;
 }
 
 bool MixRun::saveRecord() {
@@ -401,6 +407,7 @@ void MixRun::RCOMMH(int n) {
       if (devices_.indicator(n, 1, std::max(cutOff, 0.0), fast, big, 0)) {
         showHopper(n, "เริ่มชั่ง");
         h.settled = h.written = h.emptying = h.cleared = h.final = h.counted = h.learnt = false;
+        h.leftBehind.reset();
         h.CMSTEP = 2;
       }
       break;
@@ -482,9 +489,14 @@ void MixRun::RCOMMH(int n) {
       break;
     case 8:
       if (!h.cleared) {
-        if (secondsSince(context_.clock, h.CWAIT) < settings.CDISTIME ||
-            !devices_.indicator(n, 1, 0, 0, 0, 0))
-          break;
+        if (secondsSince(context_.clock, h.CWAIT) < settings.CDISTIME) break;
+        // What stayed behind is weighed as the full hopper was: once the scale holds still.
+        if (!h.leftBehind) {
+          if (!devices_.indicator(n, 0)) break;
+          h.leftBehind = steadyWeight(n);
+          if (!h.leftBehind) break;
+        }
+        if (!devices_.indicator(n, 1, 0, 0, 0, 0)) break;
         h.cleared = true;
         showHopper(n, "บันทึก");
       }
@@ -537,7 +549,7 @@ void MixRun::record(int n) {
   const int b = h.CMBATCH + 1;
   // What went into the mixer: the settled weight less what stayed behind (residue on the
   // hopper's walls, a drifting zero), to the hundredth the rows hold.
-  const double delivered = roundHalfAway(h.CMSTART - devices_.weight(n), 2);
+  const double delivered = roundHalfAway(h.CMSTART - h.leftBehind.value_or(0), 2);
   if (!h.final) {
     if (delivered != roundHalfAway(h.CMSTART, 2) && !writeWeight(n, delivered)) return;
     h.final = true;

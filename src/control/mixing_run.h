@@ -57,7 +57,8 @@ struct HopperState {
   bool settled = false;    // the weight has settled at CMSTART and the set points are cleared
   bool written = false;    // the batch row holds the settled weight (before anything leaves)
   bool emptying = false;   // the record says this hopper empties into the mixer
-  bool cleared = false;    // set points cleared after emptying; the weight left is read
+  std::optional<double> leftBehind;  // what stayed in the hopper after emptying, kg
+  bool cleared = false;    // set points cleared after emptying
   bool final = false;      // the row holds what went into the mixer
   bool counted = false;    // the record counts the batch as done by this hopper
   bool learnt = false;     // the correction is in the formula
@@ -69,8 +70,6 @@ class MixRun {
  public:
   MixRun(Context& context, Workspace& tables, MixDevices& devices);
 
-  // Where the mixer's record of an installation is kept: MIXSTATE.DAT in the work directory.
-  static std::filesystem::path recordPath(const Settings& settings);
 
   // The start of a run, up to the dialog: the checks and their messages, the port opened,
   // `batchk` (the order's batch rows made sure of, without a question), the resume point, the
@@ -87,6 +86,9 @@ class MixRun {
   // the mixer.
   void RCOMM();
   bool finished() const { return LEXIT; }
+  // Every batch of the order has left the mixer (the run ended by itself, not by a stop or a
+  // silent I/O box).
+  bool complete() const;
   // The stop button.
   void stop() { LEXIT = true; }
 

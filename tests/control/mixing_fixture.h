@@ -204,10 +204,10 @@ class MixingFixture : public ::testing::Test {
   void emptyMixer() {
     MixerRecord idle;
     idle.order = std::string(48, ' ');
-    ASSERT_TRUE(MixerRecordFile(MixRun::recordPath(settings)).write(idle));
+    ASSERT_TRUE(MixerRecordFile(mixerRecordPath(settings)).write(idle));
   }
   // What the mixer's record says now.
-  MixerRecord mixerRecord() { return MixerRecordFile(MixRun::recordPath(settings)).read().record; }
+  MixerRecord mixerRecord() { return MixerRecordFile(mixerRecordPath(settings)).read().record; }
 
   void setFormula(const FormulaRow& f) {
     write("FORMULA", [&](Table& t) {

@@ -395,11 +395,11 @@ TEST_F(Mixing, WhenNobodyKnowsWhatTheMixerHoldsTheOperatorIsAsked) {
   order({targets({500})});
   const auto question = "ไม่ทราบสถานะของเครื่องผสม\nเครื่องผสมว่าง ไม่มีวัตถุดิบค้างอยู่ใช่หรือไม่ ?";
   // No record (an installation from before it was kept), or one that is damaged.
-  std::filesystem::remove(MixRun::recordPath(settings));
+  std::filesystem::remove(mixerRecordPath(settings));
   ui.expectYesNo(question, false).expectMessage("กรุณาปล่อยวัตถุดิบที่ค้างอยู่ออกจากเครื่องผสม");
   EXPECT_FALSE(prepare());
   EXPECT_EQ(devices.opens, 0);
-  std::ofstream(MixRun::recordPath(settings)) << "garbage";
+  std::ofstream(mixerRecordPath(settings)) << "garbage";
   ui.expectYesNo(question, true);
   EXPECT_TRUE(prepare());
   EXPECT_EQ(mixerRecord().order, std::string(kIndent) + kIndent2);
@@ -410,7 +410,7 @@ TEST_F(Mixing, WhenNobodyKnowsWhatTheMixerHoldsTheOperatorIsAsked) {
   other.order = std::string(48, 'Z');
   other.mixer = MixerRecord::Mixer::Loading;
   other.mixerBatch = 2;
-  ASSERT_TRUE(MixerRecordFile(MixRun::recordPath(settings)).write(other));
+  ASSERT_TRUE(MixerRecordFile(mixerRecordPath(settings)).write(other));
   ui.expectYesNo("เครื่องผสมอาจยังมี Batch ที่ 2 ของรายการอื่นค้างอยู่", false)
       .expectMessage("กรุณาสั่งผสมรายการนั้นให้จบก่อน");
   MixRun refused(ctx, tables, devices);

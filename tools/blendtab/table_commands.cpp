@@ -6,6 +6,7 @@
 
 #include "console_errors.h"
 #include "demo_rows.h"
+#include "control/mixer_record.h"
 #include "data/cp874.h"
 #include "data/layouts.h"
 #include "data/settings.h"
@@ -119,6 +120,13 @@ int installCommand(const CommandArgs& args) {
       if (!t.table->append() || !t.table->setField("CSNO", Value(1)) || !t.table->commit())
         status = 1;
     }
+  }
+  // A demo's plant has never run: its mixer is known to be empty. An installation for a real
+  // plant has no such record, and its first mixing run asks the operator.
+  if (demo && !fs::exists(mixerRecordPath(settings))) {
+    MixerRecord empty;
+    empty.order = std::string(48, ' ');
+    if (!MixerRecordFile(mixerRecordPath(settings)).write(empty)) status = 1;
   }
   fs::current_path(previous);
   return status;
