@@ -408,6 +408,7 @@ void MixRun::RCOMMH(int n) {
         showHopper(n, "เริ่มชั่ง");
         h.settled = h.written = h.emptying = h.cleared = h.final = h.counted = h.learnt = false;
         h.leftBehind.reset();
+        h.readings.clear();
         h.CMSTEP = 2;
       }
       break;
@@ -511,19 +512,22 @@ void MixRun::RCOMMH(int n) {
 // A hopper's weight once it holds still. The material stopped some time ago, but the hopper
 // still swings on its load cells for a while (the more, the less material fell last), and one
 // reading taken at the end of the still time can be a step or two off what lies in it. So the
-// readings go on, one a tick, until those of the last half still time lie within one step of the
-// indicator; their mean, to the step, is the weight. A scale that never holds as still as that
-// (a noisy one) gives the mean of that last stretch once twice the still time has passed.
+// readings go on, one a tick, until those of the last half still time (five at the least) lie
+// within one step of the indicator; their mean is the weight, which also evens out a reading
+// that flickers between two steps. A scale that never holds as still as that gives the mean of
+// its last readings once three still times have passed.
 std::optional<double> MixRun::steadyWeight(int n) {
+  constexpr std::size_t kReadings = 5;
   HopperState& h = hoppers_[n - 1];
   const double window = context_.settings.CSTILLW / 2;
   const double at = now();
   const double weight = devices_.weight(n);
   if (window <= 0) return weight;
   h.readings.emplace_back(at, weight);
-  if (at - h.readings.front().first < window - 1e-3) return std::nullopt;
-  while (h.readings.size() > 1 && at - h.readings[1].first >= window - 1e-3)
+  while (h.readings.size() > kReadings && at - h.readings[1].first >= window - 1e-3)
     h.readings.erase(h.readings.begin());
+  if (h.readings.size() < kReadings || at - h.readings.front().first < window - 1e-3)
+    return std::nullopt;
   double low = weight, high = weight, sum = 0;
   for (const auto& [when, kg] : h.readings) {
     low = std::min(low, kg);
@@ -537,7 +541,7 @@ std::optional<double> MixRun::steadyWeight(int n) {
     return std::nullopt;
   const double mean = sum / static_cast<double>(h.readings.size());
   h.readings.clear();
-  return step > 0 ? roundHalfAway(mean * perKg, 0) / perKg : mean;
+  return roundHalfAway(mean, 2);
 }
 
 // Hopper n has emptied batch CMBATCH + 1 into the mixer; the frame that cleared its set points

@@ -23,6 +23,7 @@
 #include "label_printer.h"
 #include "options.h"
 #include "plant.h"
+#include "stale_exclusive.h"
 
 namespace {
 
@@ -221,7 +222,14 @@ int main(int argc, char** argv) {
             << " counts/kg" << std::endl;
 
   char buffer[4096];
+  auto lookedForStale = std::chrono::steady_clock::now();
   while (!gStop) {
+    // Twice a second: a station that died on the line must not keep the next one off it.
+    if (std::chrono::steady_clock::now() - lookedForStale > std::chrono::milliseconds(500)) {
+      lookedForStale = std::chrono::steady_clock::now();
+      if (releaseStaleExclusive(slave))
+        logLine(clock(), "line: the exclusive mode of a station that is gone released");
+    }
     // Look at least every 20 ms: the model moves on and a pass-through frame ends on a quiet
     // line; sooner when a held-back reply falls due.
     int timeout = 20;
