@@ -1,5 +1,6 @@
 #include "steps.h"
 
+#include "data/system_errors.h"
 #include "data/table/access.h"
 
 namespace blend::maintenance {
@@ -11,7 +12,7 @@ std::string StepErrors::reasons() const {
 }
 
 ErrorAnswer StepErrors::handle(const ErrorRecord& error) {
-  seen.push_back(cp874ToUtf8(ERRORMESSAGE(error)));
+  seen.push_back(errorRecordText(error));
   return ErrorAnswer::giveUp();
 }
 
