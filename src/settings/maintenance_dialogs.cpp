@@ -61,9 +61,9 @@ Date dateOf(const PictureEdit* field) {
 }
 
 // A range whose first day is after its last takes in nothing: the operator is told and stays.
-bool rangeAccepted(Context& context, const PictureEdit* from, PictureEdit* to) {
+bool rangeAccepted(Context& context, const PictureEdit* from, PictureEdit* to, const char* title) {
   if (rangeInOrder(dateOf(from), dateOf(to))) return true;
-  context.ui.message("วันเริ่มต้นต้องไม่อยู่หลังวันสุดท้าย", "  ช่วงวันที่ไม่ถูกต้อง", MessageKind::Warning);
+  context.ui.message("วันเริ่มต้นต้องไม่อยู่หลังวันสุดท้าย", title, MessageKind::Warning);
   to->setFocus();
   return false;
 }
@@ -120,7 +120,8 @@ void FGBACKUP(Context& context, Workspace& tables, int kind, QWidget* parent) {
   PictureEdit* name = addNameField(dialog, form);
   QHBoxLayout* buttons =
       startCancelRow(dialog, QStringLiteral("เริ่มทำสำเนา"), QStringLiteral("ยกเลิก"), [&] {
-        if (leaveInTurn({from, to, name}) && rangeAccepted(context, from, to)) dialog.accept();
+        if (leaveInTurn({from, to, name}) && rangeAccepted(context, from, to, "  ส่วนทำสำเนาข้อมูลการทำงาน"))
+          dialog.accept();
       });
   finishLayout(dialog, form, buttons);
   from->setFocus();
@@ -137,7 +138,8 @@ void FGDELETE(Context& context, Workspace& tables, QWidget* parent) {
   PictureEdit* to = addDateField(dialog, form, "to", QStringLiteral("&จนถึง"), context);
   QHBoxLayout* buttons =
       startCancelRow(dialog, QStringLiteral("เริ่มทำการลบ"), QStringLiteral("ยกเลิก"), [&] {
-        if (leaveInTurn({from, to}) && rangeAccepted(context, from, to)) dialog.accept();
+        if (leaveInTurn({from, to}) && rangeAccepted(context, from, to, "  ส่วนลบข้อมูลการทำงาน"))
+          dialog.accept();
       });
   finishLayout(dialog, form, buttons);
   from->setFocus();
