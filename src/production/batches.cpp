@@ -161,7 +161,9 @@ LineTotals BATUPDATE(Production& production) {
   }
   batches.goTo(remembered);
   tables.select(kDetailAlias);
-  if (detail.eof()) return totals;
+  // A line marked deleted has all its batches marked with it, so its sums are nothing: it keeps
+  // what it held, which a recall brings back with its batches.
+  if (detail.eof() || detail.deleted()) return totals;
 
   // Only the values that differ are written, and LINK stays: the line's own data is unchanged.
   const auto fieldOf = [](int i) {

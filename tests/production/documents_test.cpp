@@ -287,6 +287,46 @@ TEST_F(Documents_, DeleteAndRecallCascadeToEveryLineAndBatch) {
   expectConsistent();
 }
 
+// A recall that a refused row stops (here the batches, which this station may only read) leaves
+// the document marked, so the same button, asking the same question, recalls the rest (once the
+// document came back first, and the button then offered to delete it again).
+TEST_F(Documents_, ARecallStoppedByARefusedRowIsFinishedByRunningItAgain) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::string doc = addDocument({"0000000001"});
+  const std::string line = addLine(doc, {});
+  addBatch(doc, line, 1, {});
+  addBatch(doc, line, 2, {});
+  open();
+  ui.expectYesNo("สั่งทำเครื่องหมายลบข้อมูลนี้", true);
+  ASSERT_TRUE(documents.PDELETE());
+  tables.closeAll();
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms(0666));
+  std::filesystem::permissions(dir / "BATCHING.DBF", std::filesystem::perms(0644));
+  const auto asNobody = [&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(2);
+    if (!openProductionTables(ctx, tables)) std::_Exit(3);
+    errors.expect("");
+    ui.expectYesNo("ยกเลิกการสั่งลบข้อมูลนี้", true);
+    ui.expectMessage("ไม่สามารถบันทึกได้ !", kDocumentTitle);
+    std::_Exit(documents.PDELETE() ? 4 : 0);
+  };
+  EXPECT_EXIT(asNobody(), ::testing::ExitedWithCode(0), "");
+  const auto marks = [&](const std::string& table) {
+    std::string out;
+    for (const Seen& row : rowsOf(table)) out += row.deleted ? '*' : '-';
+    return out;
+  };
+  EXPECT_EQ(marks("WDATA") + marks("DETAIL") + marks("BATCHING"), "*-**");
+
+  open();
+  ui.expectYesNo("ยกเลิกการสั่งลบข้อมูลนี้", true);
+  EXPECT_TRUE(documents.PDELETE());
+  EXPECT_EQ(marks("WDATA") + marks("DETAIL") + marks("BATCHING"), "----");
+  expectConsistent();
+}
+
 // Root writes any table; an operator whose station may only read the tables is told that nothing
 // was stored and stays in the entry with what was typed. The station runs as nobody in a child
 // process that opens the tables itself, after it has become nobody.
