@@ -159,7 +159,10 @@ bool Documents::PDELETE() {
   if (!production_.context.ui.yesNo(recall ? "ยกเลิกการสั่งลบข้อมูลนี้" : "สั่งทำเครื่องหมายลบข้อมูลนี้",
                                     "  กรุณายืนยันการทำงาน"))
     return false;
-  const auto mark = [recall](Table& row) { recall ? row.recall() : row.deleteRecord(); };
+  const auto mark = [recall](Table& row) {
+    recall ? row.recall() : row.deleteRecord();
+    row.setField("LINK", Value(std::string(" ")));
+  };
   const std::string indent = indentOf(*t);
   // A recall brings the document back first and a deletion marks it last, so a document that is
   // not marked never has lines that a half-done deletion left marked. The first row refused
