@@ -204,6 +204,12 @@ QByteArray Server::answer(const QByteArray& body, const QHostAddress& from) {
   return upload(*kind, fields, from);
 }
 
+// The database's own words go to the log, not to whoever sent the row.
+QByteArray Server::storeFailed(const char* what) {
+  std::fprintf(stderr, "linksrv: could not %s: %s\n", what, qPrintable(store_.error()));
+  return QByteArray("ERROR could not ") + what;
+}
+
 QByteArray Server::upload(const RowKindInfo& kind, const QStringList& fields,
                           const QHostAddress& from) {
   // The plant is the serial number the row carries last; its key begins with the same number
@@ -217,7 +223,7 @@ QByteArray Server::upload(const RowKindInfo& kind, const QStringList& fields,
     if (!plants_.allows(serial, from)) why = plants_.describe(serial);
   } else {
     const QString bound = store_.bindAddress(serial, address);
-    if (bound.isEmpty()) return "ERROR " + store_.error().toUtf8();
+    if (bound.isEmpty()) return storeFailed("bind the plant's address");
     if (bound != address) why = QStringLiteral("the plant sends from ") + bound;
   }
   if (!why.isEmpty()) {
@@ -227,7 +233,7 @@ QByteArray Server::upload(const RowKindInfo& kind, const QStringList& fields,
     return "REFUSED " + address.toLatin1();
   }
   bool isNew = false;
-  if (!store_.put(kind.kind, fields, address, &isNew)) return "ERROR " + store_.error().toUtf8();
+  if (!store_.put(kind.kind, fields, address, &isNew)) return storeFailed("store the row");
   if (!options_.answer.isEmpty()) return options_.answer.toLatin1();
   return isNew ? "APPEND" : "REFRESH";
 }

@@ -66,6 +66,7 @@ class Server : public QObject {
   void respond(std::uint64_t id, const QByteArray& status, const QByteArray& type,
                const QByteArray& content);
   QByteArray upload(const RowKindInfo& kind, const QStringList& fields, const QHostAddress& from);
+  QByteArray storeFailed(const char* what);
 
   Store& store_;
   Options options_;
