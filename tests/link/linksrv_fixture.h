@@ -25,8 +25,9 @@ inline const std::string kStamp = "2024120100000001";
 
 // Without root the station's port 80 is out of reach; the link logic over TCP is the same at
 // another port.
-inline std::unique_ptr<TcpLink> linkTo(const LinkServerProcess& server,
-                                std::chrono::milliseconds wait = std::chrono::milliseconds(5000)) {
+inline std::unique_ptr<TcpLink> linkTo(
+    const LinkServerProcess& server,
+    std::chrono::milliseconds wait = std::chrono::milliseconds(5000)) {
   auto link = std::make_unique<TcpLink>(server.address.toStdString(), "link.test", server.port);
   link->setWait(wait);
   return link;

@@ -200,10 +200,10 @@ TEST_F(LinksrvNetwork, IdleConnectionsPastTheOpenFileLimitStarveNoStation) {
 
 QByteArray headerBody(const QString& serial, const QString& company) {
   QString key = serial.leftJustified(10, ' ', true) + "20240301080000D1        ";
-  return QByteArray::fromStdString(utf8ToCp874(
-      ("command=data&data=" + key + "|0000000001|20240301|08:00:00|" + company +
-       "|A-B-C|ส่งด่วน||OPER  |" + serial)
-          .toStdString()));
+  return QByteArray::fromStdString(
+      utf8ToCp874(("command=data&data=" + key + "|0000000001|20240301|08:00:00|" + company +
+                   "|A-B-C|ส่งด่วน||OPER  |" + serial)
+                      .toStdString()));
 }
 
 // Anyone could once rewrite any plant's rows by sending its serial number. A plant's rows are
@@ -236,9 +236,9 @@ TEST_F(LinksrvNetwork, APlantsRowsComeOnlyFromItsAddressesAndKeepTheirEarlierVer
     EXPECT_TRUE(forged.startsWith("REFUSED")) << forged.toStdString();
     EXPECT_EQ(storedCustomer(), customer);
     // Another plant's first upload binds its own address.
-    EXPECT_EQ(replyOf(exchange(server, stationPost(headerBody("PLANT02", "x")), 5000, forger)
-                          .response),
-              "APPEND");
+    EXPECT_EQ(
+        replyOf(exchange(server, stationPost(headerBody("PLANT02", "x")), 5000, forger).response),
+        "APPEND");
 
     // The station changes a remark: the row goes again and the server keeps what it held.
     Table wdata(errors);
@@ -252,9 +252,11 @@ TEST_F(LinksrvNetwork, APlantsRowsComeOnlyFromItsAddressesAndKeepTheirEarlierVer
     wdata.close();
     ASSERT_EQ(uploadTo(server), "TRANSFER DATA : A=0,R=1,C=0");
 
-    const std::string page = exchange(server, "GET / HTTP/1.1\r\nHost: o\r\n\r\n").response.toStdString();
+    const std::string page =
+        exchange(server, "GET / HTTP/1.1\r\nHost: o\r\n\r\n").response.toStdString();
     for (const std::string& shown :
-         {std::string("<td>PLANT01</td><td>127.0.0.1</td>"), "<td>PLANT02</td><td>" + forger.toStdString(),
+         {std::string("<td>PLANT01</td><td>127.0.0.1</td>"),
+          "<td>PLANT02</td><td>" + forger.toStdString(),
           "<td>PLANT01</td><td>" + forger.toStdString() + "</td><td>the plant sends from 127.0.0.1",
           std::string("<td>ใบงาน</td><td>20240301080000D1</td><td>127.0.0.1</td><td>REMARK1: A-B-C "
                       "→ new remark</td>")})
@@ -285,12 +287,13 @@ TEST_F(LinksrvNetwork, APlantsRowsComeOnlyFromItsAddressesAndKeepTheirEarlierVer
     add("WDATA", {{"INDENT", Value("20240303080000D3        ")}});
     EXPECT_EQ(uploadTo(listed), "DATA TRANSFER :");
     EXPECT_EQ(links("WDATA").back(), " ") << "refused, so still to be sent";
-    EXPECT_EQ(replyOf(exchange(listed, stationPost(headerBody("PLANT01", "Listed")), 5000, forger)
-                          .response),
-              "REFRESH");
-    EXPECT_TRUE(replyOf(exchange(listed, stationPost(headerBody("PLANT03", "x")), 5000, forger)
-                            .response)
-                    .startsWith("REFUSED"));
+    EXPECT_EQ(
+        replyOf(
+            exchange(listed, stationPost(headerBody("PLANT01", "Listed")), 5000, forger).response),
+        "REFRESH");
+    EXPECT_TRUE(
+        replyOf(exchange(listed, stationPost(headerBody("PLANT03", "x")), 5000, forger).response)
+            .startsWith("REFUSED"));
     const std::string page =
         exchange(listed, "GET / HTTP/1.1\r\nHost: o\r\n\r\n").response.toStdString();
     const std::string shown = "<td>PLANT01</td><td>" + forger.toStdString() + " 10.1.0.0/16</td>";
@@ -300,9 +303,10 @@ TEST_F(LinksrvNetwork, APlantsRowsComeOnlyFromItsAddressesAndKeepTheirEarlierVer
   ASSERT_TRUE(LinkServerProcess::setUp(db(), {"--release", "PLANT01"}));
   LinkServerProcess released(db());
   ASSERT_TRUE(released.started);
-  EXPECT_EQ(replyOf(exchange(released, stationPost(headerBody("PLANT01", "Moved")), 5000, forger)
-                        .response),
-            "REFRESH");
+  EXPECT_EQ(
+      replyOf(
+          exchange(released, stationPost(headerBody("PLANT01", "Moved")), 5000, forger).response),
+      "REFRESH");
   EXPECT_EQ(storedCustomer(), "Moved");
 }
 
@@ -324,7 +328,9 @@ TEST_F(LinksrvNetwork, TwoServersOnOnePostgreSQLTakeTheSameRowsAtOnce) {
                       .arg(row + 1, 4, 10, QLatin1Char('0'));
     QStringList fields = {key, "20240301", "20240301", "08:00:00"};
     for (int i = 0; i < 16; ++i) fields << QString::number(row + i);
-    fields << "OPER  " << "2" << "PLANT01";
+    fields << "OPER  "
+           << "2"
+           << "PLANT01";
     const QByteArray request = stationPost("command=batch&data=" + fields.join('|').toLatin1());
     // Both requests are on the wire before either answer is read.
     QTcpSocket a, b;

@@ -20,10 +20,7 @@ namespace blend::test {
 // The test's own address; `n` gives it more than one.
 inline QString ownLoopback(int n = 0) {
   const int pid = static_cast<int>(::getpid());
-  return QStringLiteral("127.%1.%2.%3")
-      .arg(77 + n)
-      .arg((pid / 250) % 250 + 1)
-      .arg(pid % 250 + 1);
+  return QStringLiteral("127.%1.%2.%3").arg(77 + n).arg((pid / 250) % 250 + 1).arg(pid % 250 + 1);
 }
 
 class LinkServerProcess {

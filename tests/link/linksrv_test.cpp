@@ -29,8 +29,8 @@
 namespace blend {
 namespace {
 
-using test::LinksrvTest;
 using test::kStamp;
+using test::LinksrvTest;
 using test::linkTo;
 
 TEST_F(LinksrvTest, AFullRunDownloadsTheFormulasAndUploadsEveryPendingRowExactly) {
@@ -194,9 +194,9 @@ TEST_F(LinksrvTest, TextsOfTheListAreSentSafeAndTheRunGoesOnToTheUpload) {
   EXPECT_EQ(r.CTRDATA, "TRANSFER BATCH : A=4,R=0,C=0");
   std::map<std::string, std::vector<std::string>> stored;
   each("FORMULA", [&](Table& t) {
-    stored[trim(t.rawField("CODE"))] = {cp874ToUtf8(trim(t.rawField("NAME"))),
-                                        cp874ToUtf8(trim(t.rawField("REMARKS"))),
-                                        trim(t.rawField("AGG2")), std::string(t.rawField("UPDATE"))};
+    stored[trim(t.rawField("CODE"))] = {
+        cp874ToUtf8(trim(t.rawField("NAME"))), cp874ToUtf8(trim(t.rawField("REMARKS"))),
+        trim(t.rawField("AGG2")), std::string(t.rawField("UPDATE"))};
   });
   EXPECT_EQ(stored, (std::map<std::string, std::vector<std::string>>{
                         {"F1", {"ปุ๋ย 15-15 -STOP-", "รุ่น A-B", "DAP", "2024-12-01-STOP-"}},
@@ -232,8 +232,9 @@ TEST_F(LinksrvTest, NoListDeletesNoFormulaAndANewListGetsANewStamp) {
   {
     test::LinkServerProcess fresh(db);
     ASSERT_TRUE(fresh.started);
-    EXPECT_EQ(test::replyOf(test::exchange(fresh, test::stationPost("command=check&data=X")).response),
-              QByteArray(16, ' '));
+    EXPECT_EQ(
+        test::replyOf(test::exchange(fresh, test::stationPost("command=check&data=X")).response),
+        QByteArray(16, ' '));
     auto tcp = linkTo(fresh);
     for (int mode : {kLinkAutomatic, kLinkManual}) {
       add("BATCHING", {{"ITEM", Value(std::to_string(mode))}});  // something to send

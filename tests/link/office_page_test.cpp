@@ -16,8 +16,8 @@
 
 #include "data/paths.h"
 #include "data/settings.h"
-#include "link/link_dialog.h"
 #include "line_support.h"
+#include "link/link_dialog.h"
 #include "linksrv_fixture.h"
 #include "production/document_display.h"
 
@@ -29,7 +29,7 @@ using test::LinkServerProcess;
 class OfficePage : public test::LinksrvTest {
  protected:
   void SetUp() override {
-      if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0)
+    if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0)
       GTEST_SKIP() << "no dbfread for /usr/bin/python3 (Debian package python3-dbfread)";
   }
 
@@ -42,13 +42,15 @@ class OfficePage : public test::LinksrvTest {
     std::ofstream(dir / "office.html") << page;
     QProcess check;
     check.setProcessChannelMode(QProcess::MergedChannels);
-    check.start("/usr/bin/python3", {OFFICE_FIGURES, QString::fromStdString((dir / "office.html").string()),
-                            QString::fromStdString(tables.string()),
-                            QString::fromStdString(serial), "127.0.0.1"});
+    check.start(
+        "/usr/bin/python3",
+        {OFFICE_FIGURES, QString::fromStdString((dir / "office.html").string()),
+         QString::fromStdString(tables.string()), QString::fromStdString(serial), "127.0.0.1"});
     if (!check.waitForFinished(60000)) return "office_figures.py did not finish";
     const std::string said = check.readAll().toStdString();
     std::cout << said;
-    return check.exitCode() == 0 ? std::string() : said + "(the page: " + (dir / "office.html").string() + ")";
+    return check.exitCode() == 0 ? std::string()
+                                 : said + "(the page: " + (dir / "office.html").string() + ")";
   }
 };
 
@@ -56,8 +58,8 @@ class OfficePage : public test::LinksrvTest {
 // the chart re-read the name as a placeholder.
 TEST_F(OfficePage, EveryFigureIsTheStationsAndNoUploadedTextIsMarkup) {
   work();
-  add("COMPANY", {{"CODE", Value("C003")},
-                  {"NAME", Value(utf8ToCp874("ร้าน \"ดีมาก\" <i>'ก'</i> %2"))}});
+  add("COMPANY",
+      {{"CODE", Value("C003")}, {"NAME", Value(utf8ToCp874("ร้าน \"ดีมาก\" <i>'ก'</i> %2"))}});
   const std::string doc = "20240305080000D3        ", line = "20240305080000L3        ";
   add("WDATA", {{"INDENT", Value(doc)},
                 {"NUMBER", Value("0000000003")},
@@ -100,8 +102,8 @@ TEST_F(OfficePage, EveryFigureIsTheStationsAndNoUploadedTextIsMarkup) {
     const size_t from = dom.find('>', at) + 1;
     labels.push_back(dom.substr(from, dom.find("</text>", from) - from));
   }
-  EXPECT_EQ(labels, (std::vector<std::string>{"\"q\"'", "%1", "&lt;script&gt;", "DAP", "UREA",
-                                              "ยูเรีย"}));
+  EXPECT_EQ(labels,
+            (std::vector<std::string>{"\"q\"'", "%1", "&lt;script&gt;", "DAP", "UREA", "ยูเรีย"}));
 }
 
 // The demo as an operator runs it: scripts/demo's server (its formula list, and the rows the
@@ -134,7 +136,9 @@ TEST_F(OfficePage, TheDemoMixedAndSentShowsTheStationsBatches) {
     for (std::uint32_t r = 1; r <= formula.recCount(); ++r) {
       formula.goTo(r);
       if (formula.deleted()) continue;
-      const auto text = [&](const std::string& f) { return cp874ToUtf8(trim(formula.rawField(f))); };
+      const auto text = [&](const std::string& f) {
+        return cp874ToUtf8(trim(formula.rawField(f)));
+      };
       const auto number = [&](const std::string& f) { return trim(formula.rawField(f)); };
       list << text("CODE") << "|" << text("NAME") << "|" << number("CAPACITY") << "|"
            << number("TIME") << "|" << number("DISCHARGE");
@@ -145,8 +149,9 @@ TEST_F(OfficePage, TheDemoMixedAndSentShowsTheStationsBatches) {
   }
   const auto db = dir / "central.sqlite";
   ASSERT_TRUE(LinkServerProcess::setUp(
-      db, {"--formulas", QString::fromStdString((dir / "demo-formulas.txt").string()), "--stamp",
-           "DEMO000000000001", "--import-sent", QString::fromStdString((site / "MAIN.INI").string())}));
+      db,
+      {"--formulas", QString::fromStdString((dir / "demo-formulas.txt").string()), "--stamp",
+       "DEMO000000000001", "--import-sent", QString::fromStdString((site / "MAIN.INI").string())}));
   LinkServerProcess server(db);
   ASSERT_TRUE(server.started);
   auto tcp = test::linkTo(server);
@@ -160,11 +165,10 @@ TEST_F(OfficePage, TheDemoMixedAndSentShowsTheStationsBatches) {
 
   // The waiting order through the plant.
   {
-    test::PlantSimProcess plant({"--ini", (site / "MAIN.INI").string(), "--speed", "20", "--log",
-                                 (dir / "plant.log").string(), "--printer",
-                                 (dir / "printer.out").string(), "--display",
-                                 (dir / "display.out").string(), "--labels",
-                                 (dir / "labels").string()});
+    test::PlantSimProcess plant(
+        {"--ini", (site / "MAIN.INI").string(), "--speed", "20", "--log",
+         (dir / "plant.log").string(), "--printer", (dir / "printer.out").string(), "--display",
+         (dir / "display.out").string(), "--labels", (dir / "labels").string()});
     ASSERT_FALSE(plant.device.empty());
     QProcess mix;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -217,14 +221,15 @@ TEST_F(OfficePage, TheDemoMixedAndSentShowsTheStationsBatches) {
       t.goTo(r);
       EXPECT_EQ(t.rawField("LINK"), "X") << name << " " << r;
       if (std::string(name) == "WDATA") continue;
-      const std::string key = std::string(t.rawField("INDENT")) + std::string(t.rawField("INDENT2"));
+      const std::string key =
+          std::string(t.rawField("INDENT")) + std::string(t.rawField("INDENT2"));
       double sum = 0;
       for (int i = 1; i <= 8; ++i) sum += t.field("ACTUAL" + std::to_string(i)).number();
       if (std::string(name) == "DETAIL") {
         lineActual[key] = sum;
         const std::string text = detailRecord(settings, t);
-        lineSent[key] = QString::fromStdString(cp874ToUtf8(text.substr(text.find("&data=") + 6)))
-                            .split('|');
+        lineSent[key] =
+            QString::fromStdString(cp874ToUtf8(text.substr(text.find("&data=") + 6))).split('|');
       }
       if (std::string(name) == "BATCHING" && !t.deleted()) weighed[key] += sum;
     }

@@ -11,9 +11,8 @@ ConnectionLimits::Admission ConnectionLimits::arrive(quint32 address) const {
   };
   const auto count = perAddressCount_.find(address);
   if (count != perAddressCount_.end() && count->second >= perAddress_) {
-    const auto it = std::find_if(order_.begin(), order_.end(), [&](const Entry& e) {
-      return e.idle && e.address == address;
-    });
+    const auto it = std::find_if(order_.begin(), order_.end(),
+                                 [&](const Entry& e) { return e.idle && e.address == address; });
     if (it == order_.end()) return a;
     a.close.push_back(it->id);
   }

@@ -75,8 +75,8 @@ RequestHead readRequestHead(const QByteArray& received, qint64 maxBody) {
     if (static_cast<unsigned char>(c) <= 0x20 || static_cast<unsigned char>(c) >= 0x7f)
       return refused("400 Bad Request", "a path with blanks or bytes outside ASCII");
   if (head.version != "HTTP/1.1" && head.version != "HTTP/1.0") {
-    const bool looksLikeHttp = head.version.size() == 8 && head.version.startsWith("HTTP/") &&
-                               head.version[6] == '.';
+    const bool looksLikeHttp =
+        head.version.size() == 8 && head.version.startsWith("HTTP/") && head.version[6] == '.';
     return looksLikeHttp ? refused("505 HTTP Version Not Supported", "not HTTP/1.x")
                          : refused("400 Bad Request", "not an HTTP version");
   }

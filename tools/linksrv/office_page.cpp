@@ -98,13 +98,13 @@ QString officePage(Store& store, const PlantAddresses& list) {
         "(SELECT COUNT(*) FROM batches b WHERE b.serial = p.serial) FROM plants p LEFT JOIN "
         "plant_addresses a ON a.serial = p.serial ORDER BY p.serial");
     while (q.next())
-      plants.push_back({{q.value(0).toString()},
-                        {list.empty() ? q.value(1).toString()
-                                      : list.addresses(q.value(0).toString())},
-                        {when(q.value(2).toString())},
-                        n(q.value(3).toString()),
-                        n(q.value(4).toString()),
-                        n(q.value(5).toString())});
+      plants.push_back(
+          {{q.value(0).toString()},
+           {list.empty() ? q.value(1).toString() : list.addresses(q.value(0).toString())},
+           {when(q.value(2).toString())},
+           n(q.value(3).toString()),
+           n(q.value(4).toString()),
+           n(q.value(5).toString())});
   }
 
   // Customers by document and materials by order line, for the batches below them.
@@ -152,10 +152,9 @@ QString officePage(Store& store, const PlantAddresses& list) {
       perDay[q.value(2).toString()] += sum;
       const QString customer = customerOf.value(serial + '\n' + key.left(kDocumentKey));
       perCustomer[customer.isEmpty() ? QStringLiteral("(ไม่ระบุ)") : customer] += sum;
-      const bool weighed = stat.startsWith('1') || stat.startsWith('2') ||
-                           std::any_of(actual.begin(), actual.end(), [](Hundredths a) {
-                             return a != 0;
-                           });
+      const bool weighed =
+          stat.startsWith('1') || stat.startsWith('2') ||
+          std::any_of(actual.begin(), actual.end(), [](Hundredths a) { return a != 0; });
       const auto line = materialsOf.constFind(serial + '\n' + key.left(kLineKey));
       if (!weighed || line == materialsOf.constEnd()) continue;
       for (int i = 0; i < 8; ++i) {
@@ -224,8 +223,7 @@ QString officePage(Store& store, const PlantAddresses& list) {
     h.raw("ยังไม่มีรายการสูตรผสม: สถานีเก็บสูตรของตนไว้ตามเดิม");
   }
   h.raw("</p><h2>โรงงาน</h2>");
-  table(h, "plants", {"หมายเลขเครื่อง", "ส่งจาก", "รับล่าสุด", "ใบงาน", "รายการสั่งผลิต", "แบทช์"},
-        plants);
+  table(h, "plants", {"หมายเลขเครื่อง", "ส่งจาก", "รับล่าสุด", "ใบงาน", "รายการสั่งผลิต", "แบทช์"}, plants);
   h.raw("<h2>ยอดผลิตรายวัน (กก.)</h2>");
   table(h, "days", {"วันที่", "ผลิตได้"}, days);
   h.raw("<h2>ยอดผลิตตามลูกค้า (กก.)</h2>");
@@ -256,11 +254,9 @@ QString officePage(Store& store, const PlantAddresses& list) {
   h.raw("<text x=\"206\" y=\"").number(y + 16).raw("\">ผลจริง</text></svg>");
 
   h.raw("<h2>การส่งที่ไม่รับ: มาจากที่อยู่อื่นที่ไม่ใช่ของโรงงาน</h2>");
-  table(h, "refusals", {"หมายเลขเครื่อง", "ส่งจาก", "เหตุผล", "ครั้งแรก", "ล่าสุด", "จำนวนครั้ง"},
-        refusals);
+  table(h, "refusals", {"หมายเลขเครื่อง", "ส่งจาก", "เหตุผล", "ครั้งแรก", "ล่าสุด", "จำนวนครั้ง"}, refusals);
   h.raw("<h2>ข้อมูลที่ส่งซ้ำและเปลี่ยนแปลง (50 รายการล่าสุด)</h2>");
-  table(h, "changes", {"เวลา", "หมายเลขเครื่อง", "ข้อมูล", "รหัส", "ส่งจาก", "ค่าเดิม → ค่าใหม่"},
-        changes);
+  table(h, "changes", {"เวลา", "หมายเลขเครื่อง", "ข้อมูล", "รหัส", "ส่งจาก", "ค่าเดิม → ค่าใหม่"}, changes);
   h.raw("</body></html>");
   return h.page();
 }

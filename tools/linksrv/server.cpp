@@ -143,8 +143,8 @@ void Server::readFrom(std::uint64_t id) {
     return;
   }
   if (options_.silent) return;  // the connection stays open until the station gives up
-  const QByteArray value = answer(request.mid(head.bodyStart, head.contentLength),
-                                  QHostAddress(c.address));
+  const QByteArray value =
+      answer(request.mid(head.bodyStart, head.contentLength), QHostAddress(c.address));
   respond(id, "200 OK", "text/plain; charset=windows-874", "[START]" + value + "[STOP]\n");
 }
 

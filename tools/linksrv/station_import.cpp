@@ -72,8 +72,8 @@ int importSentRows(const QString& mainIni, Store& store, QString& why) {
            [&](blend::Table& t) {
              const std::string code(t.rawField("COMPANY"));
              const auto company = companies.find(code);
-             const bool known = company != companies.end() &&
-                                code.find_first_not_of(' ') != std::string::npos;
+             const bool known =
+                 company != companies.end() && code.find_first_not_of(' ') != std::string::npos;
              const std::string name = known ? company->second : std::string();
              return !sent(t) || put(RowKind::Header, blend::headerRecord(settings, t, name));
            }) &&

@@ -51,21 +51,26 @@ QString fieldName(RowKind kind, int n) {
   static const QStringList header = {"KEY",     "NUMBER",  "DATE",    "TIME",  "COMPANY",
                                      "REMARK1", "REMARK2", "REMARK3", "STAFF", "ID"};
   static const QStringList detail = [] {
-    QStringList f = {"KEY", "DOC_DATE", "DATE", "TIME", "FORMULA", "UNIT", "QTY", "QUANTITY",
-                     "PRICE"};
+    QStringList f = {"KEY",  "DOC_DATE", "DATE",     "TIME", "FORMULA",
+                     "UNIT", "QTY",      "QUANTITY", "PRICE"};
     for (int i = 1; i <= 8; ++i)
       f << QStringLiteral("AGG%1").arg(i) << QStringLiteral("TARGET%1").arg(i)
         << QStringLiteral("ACTUAL%1").arg(i) << QStringLiteral("COST%1").arg(i);
-    return f << "STAFF" << "STAT" << "ID";
+    return f << "STAFF"
+             << "STAT"
+             << "ID";
   }();
   static const QStringList batch = [] {
     QStringList f = {"KEY", "DOC_DATE", "DATE", "TIME"};
     for (int i = 1; i <= 8; ++i)
       f << QStringLiteral("TARGET%1").arg(i) << QStringLiteral("ACTUAL%1").arg(i);
-    return f << "STAFF" << "STAT" << "ID";
+    return f << "STAFF"
+             << "STAT"
+             << "ID";
   }();
-  const QStringList& names =
-      kind == RowKind::Header ? header : kind == RowKind::Detail ? detail : batch;
+  const QStringList& names = kind == RowKind::Header   ? header
+                             : kind == RowKind::Detail ? detail
+                                                       : batch;
   return names.value(n - 1);
 }
 
@@ -168,16 +173,19 @@ bool Store::open(const QString& where) {
           columns(8).replace('f', "qty").replace(",", " " + real + ",") + " " + real +
           ", remarks TEXT, list_order INTEGER)"};
   for (const RowKindInfo& k : kKinds) {
-    schema << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (serial TEXT NOT NULL, rkey TEXT NOT "
-                             "NULL, received TEXT, times INTEGER, %2, PRIMARY KEY (serial, rkey))")
+    schema << QStringLiteral(
+                  "CREATE TABLE IF NOT EXISTS %1 (serial TEXT NOT NULL, rkey TEXT NOT "
+                  "NULL, received TEXT, times INTEGER, %2, PRIMARY KEY (serial, rkey))")
                   .arg(k.table, columns(k.fields, " TEXT"));
     // What a row held before it was sent again with other values, and when that was.
-    schema << QStringLiteral("CREATE TABLE IF NOT EXISTS %1_earlier (serial TEXT NOT NULL, rkey "
-                             "TEXT NOT NULL, received TEXT, address TEXT, replaced TEXT, "
-                             "changes TEXT, %2)")
+    schema << QStringLiteral(
+                  "CREATE TABLE IF NOT EXISTS %1_earlier (serial TEXT NOT NULL, rkey "
+                  "TEXT NOT NULL, received TEXT, address TEXT, replaced TEXT, "
+                  "changes TEXT, %2)")
                   .arg(k.table, columns(k.fields, " TEXT"));
-    schema << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_earlier_key ON %1_earlier (serial, "
-                             "rkey)")
+    schema << QStringLiteral(
+                  "CREATE INDEX IF NOT EXISTS %1_earlier_key ON %1_earlier (serial, "
+                  "rkey)")
                   .arg(k.table);
   }
   // Two servers starting on one new database at once may both create a table: the loser's
@@ -294,9 +302,10 @@ bool Store::putOnce(const RowKindInfo& k, const QStringList& fields, const QStri
   }
   {
     QSqlQuery plant(db_);
-    plant.prepare(QStringLiteral("INSERT INTO plants (serial, first_seen, last_seen) VALUES (?, "
-                                 "?, ?) ON CONFLICT (serial) DO UPDATE SET last_seen = "
-                                 "excluded.last_seen"));
+    plant.prepare(
+        QStringLiteral("INSERT INTO plants (serial, first_seen, last_seen) VALUES (?, "
+                       "?, ?) ON CONFLICT (serial) DO UPDATE SET last_seen = "
+                       "excluded.last_seen"));
     plant.addBindValue(serial);
     plant.addBindValue(at);
     plant.addBindValue(at);
@@ -313,8 +322,9 @@ bool Store::putOnce(const RowKindInfo& k, const QStringList& fields, const QStri
 QString Store::bindAddress(const QString& serial, const QString& address) {
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     QSqlQuery bind(db_);
-    bind.prepare(QStringLiteral("INSERT INTO plant_addresses (serial, address, bound) VALUES (?, "
-                                "?, ?) ON CONFLICT (serial) DO NOTHING"));
+    bind.prepare(
+        QStringLiteral("INSERT INTO plant_addresses (serial, address, bound) VALUES (?, "
+                       "?, ?) ON CONFLICT (serial) DO NOTHING"));
     bind.addBindValue(serial);
     bind.addBindValue(address);
     bind.addBindValue(now());
@@ -342,10 +352,11 @@ void Store::noteRefusal(const QString& serial, const QString& address, const QSt
   const QString at = now();
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     QSqlQuery q(db_);
-    q.prepare(QStringLiteral("INSERT INTO refusals (serial, address, first_at, last_at, times, "
-                             "why) VALUES (?, ?, ?, ?, 1, ?) ON CONFLICT (serial, address) DO "
-                             "UPDATE SET last_at = excluded.last_at, times = refusals.times + 1, "
-                             "why = excluded.why"));
+    q.prepare(
+        QStringLiteral("INSERT INTO refusals (serial, address, first_at, last_at, times, "
+                       "why) VALUES (?, ?, ?, ?, 1, ?) ON CONFLICT (serial, address) DO "
+                       "UPDATE SET last_at = excluded.last_at, times = refusals.times + 1, "
+                       "why = excluded.why"));
     q.addBindValue(serial);
     q.addBindValue(address);
     q.addBindValue(at);
@@ -366,8 +377,9 @@ QString Store::meta(const QString& name) {
 
 bool Store::setMeta(const QString& name, const QString& value) {
   QSqlQuery q(db_);
-  q.prepare(QStringLiteral("INSERT INTO meta (name, value) VALUES (?, ?) ON CONFLICT (name) DO "
-                           "UPDATE SET value = excluded.value"));
+  q.prepare(
+      QStringLiteral("INSERT INTO meta (name, value) VALUES (?, ?) ON CONFLICT (name) DO "
+                     "UPDATE SET value = excluded.value"));
   q.addBindValue(name);
   q.addBindValue(value);
   if (q.exec()) return true;
