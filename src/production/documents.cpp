@@ -159,7 +159,10 @@ bool Documents::PDELETE() {
   if (!production_.context.ui.yesNo(recall ? "ยกเลิกการสั่งลบข้อมูลนี้" : "สั่งทำเครื่องหมายลบข้อมูลนี้",
                                     "  กรุณายืนยันการทำงาน"))
     return false;
-  const auto mark = [recall](Table& row) { recall ? row.recall() : row.deleteRecord(); };
+  const auto mark = [recall](Table& row) {
+    recall ? row.recall() : row.deleteRecord();
+    row.setField("LINK", Value(std::string(" ")));
+  };
   const std::string indent = indentOf(*t);
   // The document's own mark changes last, either way: the first row refused ends the cascade
   // with the document as it was, so the same button (the same question) finishes the work once

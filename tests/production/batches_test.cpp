@@ -251,6 +251,8 @@ class BatchEditing : public OrderFixture {
 };
 
 TEST_F(BatchEditing, AnEditedActualWeightMakesTheLinesSumOverItsBatchesNotMarkedDeleted) {
+  // The line had been sent: with its new sums it is to be sent again.
+  ASSERT_TRUE(writeUpdate(ctx, tables, [](Table& t) { t.setField("LINK", Value("X")); }));
   pickBatch(
       2,
       [](DialogScript& s) {
@@ -271,8 +273,8 @@ TEST_F(BatchEditing, AnEditedActualWeightMakesTheLinesSumOverItsBatchesNotMarked
         EXPECT_EQ(d.text("actual1").trimmed(), "401.5");
         EXPECT_EQ(d.text("target1").trimmed(), "800.0");
       });
-  EXPECT_EQ(rowsOf("DETAIL", {"ACTUAL1", "ACTUAL2", "TARGET1", "TARGET2"}),
-            (std::vector<std::string>{"401.5|0|800|1200"}));
+  EXPECT_EQ(rowsOf("DETAIL", {"ACTUAL1", "ACTUAL2", "TARGET1", "TARGET2", "LINK"}),
+            (std::vector<std::string>{"401.5|0|800|1200|"}));
   EXPECT_EQ(rowsOf("BATCHING", {"ITEM", "ACTUAL1", "STAT", "LINK"}),
             (std::vector<std::string>{"0001|0|0|", "0002|401.5|0|", "*0003|50|2|X"}));
 }
