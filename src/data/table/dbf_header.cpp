@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include "data/text_util.h"
 
@@ -221,6 +222,13 @@ std::string serializeDbfHeader(const DbfHeader& h) {
   }
   b[at] = '\x0D';
   return b;
+}
+
+Date headerDateToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
 std::array<char, 7> headerStamp(Date lastUpdate, std::uint32_t count) {

@@ -69,7 +69,11 @@ std::string serializeDbfHeader(const DbfHeader& header);
 // Bytes 1-7 of the header: the date of the last update and the record count, which every
 // append rewrites.
 std::array<char, 7> headerStamp(Date lastUpdate, std::uint32_t count);
+// The date of a change made now, as the header records it (local time).
+Date headerDateToday();
 constexpr std::size_t kStampOffset = 1;
+// The byte after the last record.
+constexpr char kEndOfFile = '\x1A';
 constexpr std::size_t kCountOffset = 4;
 
 // Bytes 20-27, which dBase III leaves to its multi-user versions and which other readers and
