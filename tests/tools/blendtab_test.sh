@@ -1,7 +1,7 @@
 #!/bin/sh
 # blendtab as an administrator meets it: the list of commands, each command's help, options on
 # either side of the operands, check finding a stale key and repairing it, reindex refusing keys
-# that fail and keeping the old index.
+# that fail and keeping the old index, check finding a record held twice and a blank live one.
 set -e
 blendtab=$1
 dir=$(mktemp -d)
@@ -45,4 +45,22 @@ fails "$blendtab" reindex "$table" "REPLICATE('AB', 1000000000)"
 cmp -s "$table.NTX" "$dir/ntx.before"
 "$blendtab" reindex "$table" "NAME" > /dev/null
 "$blendtab" check "$table" > /dev/null
+# A record held twice and a blank live record (what a pack or an append killed half-way used to
+# leave): check says so and exits 1; --repair marks the copy and the blank record deleted.
+table=$dir/b/DATA/UNIT
+/usr/bin/python3 - "$table.DBF" <<'EOF'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+header, size = struct.unpack_from("<HH", data, 8)
+count = struct.unpack_from("<I", data, 4)[0]
+data[header + count * size:] = data[header:header + size] + b" " * size + b"\x1a"
+struct.pack_into("<I", data, 4, count + 2)
+open(sys.argv[1], "wb").write(data)
+EOF
+fails "$blendtab" check "$table"
+grep -q "records 1 and 4 have the same CODE" "$dir/out"
+grep -q "record 5 is blank and not marked deleted" "$dir/out"
+"$blendtab" check "$table" --repair > "$dir/out"
+grep -q "mended: record 4: a copy of record 1, marked deleted" "$dir/out"
+grep -q "^repaired: consistent" "$dir/out"
 echo "all checks passed"
