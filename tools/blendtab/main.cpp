@@ -28,11 +28,17 @@ const std::vector<Command>& commands() {
        {}, {}, 1, 1, blend::dumpCommand},
       {"check", "TABLE [--repair]",
        "Reads the table and its index (TABLE.NTX beside it) without changing either: the\n"
-       "header's count against the file, and every record's key, computed afresh, against\n"
-       "the index (entries past the end, listed twice, under a stale key or out of order,\n"
-       "records missing, a change a station left unfinished). Exits 1 on any disagreement.\n"
-       "--repair then puts it right with the table opened exclusively: the count made to\n"
-       "match the file and the index rebuilt with its own key (or the table's layout key).\n",
+       "field descriptors against the records (names of A-Z, 0-9 and _, known types, widths\n"
+       "that fit the record), the header's count against the file, and every record's key,\n"
+       "computed afresh, against the index (entries past the end, listed twice, under a\n"
+       "stale key or out of order, records missing, a change a station left unfinished).\n"
+       "A table of the station's own also has no blank live record and no two live records\n"
+       "with the same code, document number or order line's or batch's identifiers.\n"
+       "Exits 1 on anything found. --repair then puts right what can be without guessing,\n"
+       "with the table opened exclusively, and says what it could not: the count made to\n"
+       "match the file, blank live records and exact copies marked deleted (records that\n"
+       "share a key but differ are left), lower-case field names upper-cased, and the index\n"
+       "rebuilt with its own key (or the table's layout key).\n",
        {"--repair"}, {}, 1, 1, blend::checkCommand},
       {"reindex", "TABLE [KEY]",
        "Rebuilds TABLE.NTX with KEY, or the key it has, or the table's own key; the table\n"

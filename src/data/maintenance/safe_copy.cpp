@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "data/system_errors.h"
+#include "data/table/temporary_files.h"
 
 namespace blend {
 namespace fs = std::filesystem;
@@ -66,6 +67,8 @@ bool readWholeFile(const fs::path& path, std::string& bytes, std::string& why) {
 
 bool writeVerified(const fs::path& target, const std::string& bytes, fs::path& temp,
                    std::string& why) {
+  // What a copy killed half-way left in the folder goes first.
+  removeLeftoversIn(target.has_parent_path() ? target.parent_path() : fs::path("."));
   // A name no station opens as a table, unique to this process.
   temp = target;
   temp += ".part" + std::to_string(::getpid());
@@ -76,6 +79,7 @@ bool writeVerified(const fs::path& target, const std::string& bytes, fs::path& t
       why = systemReason(errno);
       return false;
     }
+    holdAsWriter(out.fd);
     // A file put back over another keeps that file's mode and owner.
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0) {
