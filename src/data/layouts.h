@@ -24,6 +24,9 @@ struct TableLayout {
   TableHome home;
   std::string indexKey;  // empty: no index
   std::vector<FieldDef> fields;
+  // What identifies a record, so that no two live records may share it (blank aside): the
+  // code, the document number, an order line's or a batch's identifiers. Empty: nothing.
+  std::string uniqueKey;
 };
 
 // The permanent tables in the order an installation lists them.

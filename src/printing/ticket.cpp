@@ -167,7 +167,7 @@ void TicketJob::PRINTXT(char section) {
   }
 }
 
-page::Document TicketJob::run() {
+std::optional<page::Document> TicketJob::run() {
   Table* header = tables_.table("WDATA");
   Table* lines = tables_.table("DETAIL");
   npage_ = 1;
@@ -196,6 +196,17 @@ page::Document TicketJob::run() {
         publish();
         PRINTXT('S');
         pageOpen = true;
+      }
+      if (rowsPerPage_ < 1) {
+        // A heading that allows no order line a page (DTMAX with row 0 or blank) would begin
+        // pages for ever without printing one.
+        lines->goTo(kept);
+        tables_.select("WDATA");
+        ctx_.ui.message("ฟอร์มกำหนดให้พิมพ์หน้าละ " + std::to_string(rowsPerPage_) +
+                            " รายการ (DTMAX) ไม่มีที่พิมพ์รายการสั่งผลิต กรุณาแก้ฟอร์ม " +
+                            cp874ToUtf8(ctx_.settings.CDRV1 + "Ticket.txt"),
+                        kTicketTitle, MessageKind::Stop);
+        return std::nullopt;
       }
       clineno_ = 0;
       publish();
@@ -248,7 +259,8 @@ bool printTicket(Context& ctx, Workspace& tables, TicketOutput& output) {
   if (const auto geometry = output.open()) {
     NamedValues names(&ctx.settings);
     TicketJob job(ctx, tables, names, lines, *geometry);
-    printed = output.output(job.run());
+    if (const std::optional<page::Document> document = job.run())
+      printed = output.output(*document);
   }
   tables.close(kTemplateAlias);
   tables.select("WDATA");

@@ -55,8 +55,9 @@ class TicketJob {
   TicketJob(const TicketJob&) = delete;
   TicketJob& operator=(const TicketJob&) = delete;
 
-  // The whole document: heading, order lines page by page, closing lines.
-  page::Document run();
+  // The whole document: heading, order lines page by page, closing lines. Nothing when the
+  // first page's heading leaves no order line a page (said).
+  std::optional<page::Document> run();
 
   // Draws every line of one section, in template order, on the current page.
   void PRINTXT(char section);

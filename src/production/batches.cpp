@@ -161,9 +161,11 @@ LineTotals BATUPDATE(Production& production) {
   }
   batches.goTo(remembered);
   tables.select(kDetailAlias);
-  if (detail.eof()) return totals;
+  // A line marked deleted has all its batches marked with it, so its sums are nothing: it keeps
+  // what it held, which a recall brings back with its batches.
+  if (detail.eof() || detail.deleted()) return totals;
 
-  // Only the values that differ are written, and LINK stays: the line's own data is unchanged.
+  // Only the values that differ are written; the line is then to be sent again with them.
   const auto fieldOf = [](int i) {
     return i < kPositions ? nth("TARGET", i + 1) : nth("ACTUAL", i - kPositions + 1);
   };
@@ -176,6 +178,7 @@ LineTotals BATUPDATE(Production& production) {
     writeUpdate(ctx, tables, [&](Table& t) {
       for (int i = 0; i < 16; ++i)
         if (totals.changed[i]) t.setField(fieldOf(i), Value(sums[i]));
+      t.setField("LINK", Value(" "));
     });
   }
   return totals;

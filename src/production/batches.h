@@ -34,7 +34,8 @@ struct LineTotals {
 };
 
 // Makes the line's targets and actual weights the sums over its batches not marked deleted,
-// writing only the values that differ; BATCHING keeps its row and DETAIL is current afterwards.
+// writing only the values that differ; a line marked deleted is left as it is. BATCHING keeps
+// its row and DETAIL is current afterwards.
 LineTotals BATUPDATE(Production& production);
 
 // Writes the corrected weights of the batch BATCHING stands on (its STAT, DATE and TIME stay).

@@ -33,10 +33,14 @@ struct LinkFlags {
   }
 };
 
-// DOC_DATE is a copy of the document's date on each of its lines and batches.
+// DOC_DATE is a copy of the document's date on each of its lines and batches. The link sends
+// DOC_DATE, so a corrected row is to be sent again, as after any save.
 void correctDocDate(Production& production, Table& row, std::string_view date) {
   if (row.rawField("DOC_DATE") == date) return;
-  updateRow(production, row, [&](Table& t) { t.setField("DOC_DATE", Value(STOD(date))); });
+  updateRow(production, row, [&](Table& t) {
+    t.setField("DOC_DATE", Value(STOD(date)));
+    t.setField("LINK", Value(" "));
+  });
 }
 
 }  // namespace
@@ -95,7 +99,12 @@ DocumentView PROCDISP(Production& production) {
         const double sum = sums[static_cast<std::size_t>(n - 1)];
         const Value actual = line.field(actualField(n));
         if (actual.isNumber() && sameWeight(actual.number(), sum)) continue;
-        updateRow(production, line, [&](Table& t) { t.setField(actualField(n), Value(sum)); });
+        // A line sent while it waited would otherwise keep its mark and never carry the
+        // weights to the server.
+        updateRow(production, line, [&](Table& t) {
+          t.setField(actualField(n), Value(sum));
+          t.setField("LINK", Value(" "));
+        });
       }
     });
   }

@@ -159,14 +159,16 @@ bool Documents::PDELETE() {
   if (!production_.context.ui.yesNo(recall ? "ยกเลิกการสั่งลบข้อมูลนี้" : "สั่งทำเครื่องหมายลบข้อมูลนี้",
                                     "  กรุณายืนยันการทำงาน"))
     return false;
-  const auto mark = [recall](Table& row) { recall ? row.recall() : row.deleteRecord(); };
+  const auto mark = [recall](Table& row) {
+    recall ? row.recall() : row.deleteRecord();
+    row.setField("LINK", Value(std::string(" ")));
+  };
   const std::string indent = indentOf(*t);
-  // A recall brings the document back first and a deletion marks it last, so a document that is
-  // not marked never has lines that a half-done deletion left marked. The first row refused
-  // ends the cascade.
-  bool done = !recall || updateRow(production_, *t, mark);
-  if (done) done = forEachRowOf(indent, mark);
-  if (done && !recall) done = updateRow(production_, *t, mark);
+  // The document's own mark changes last, either way: the first row refused ends the cascade
+  // with the document as it was, so the same button (the same question) finishes the work once
+  // the row can be written.
+  bool done = forEachRowOf(indent, mark);
+  if (done) done = updateRow(production_, *t, mark);
   wdata();
   if (!done) notWritten();
   return done;

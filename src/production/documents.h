@@ -51,6 +51,7 @@ class Documents {
 
   // Asks, then marks the document with all its lines and batches deleted, or recalls them all.
   // Answers whether all of it was done; a row the tables refuse ends it, and the operator is told.
+  // The document itself changes last, so running it again finishes what was left.
   bool PDELETE();
 
   // Blanks LINK of the document, its lines and their batches, so that all go out again; the

@@ -190,7 +190,10 @@ bool deleteOrRecallLine(Production& production) {
   const bool recall = detail.deleted();
   if (!ctx.ui.yesNo(recall ? "คุณต้องการยกเลิกการลบรายการนี้ ?" : "คุณต้องการสั่งลบรายการนี้ ?", kDeleteTitle))
     return false;
-  const auto mark = [recall](Table& t) { recall ? t.recall() : t.deleteRecord(); };
+  const auto mark = [recall](Table& t) {
+    recall ? t.recall() : t.deleteRecord();
+    t.setField("LINK", Value(" "));
+  };
   tables.select(kDetailAlias);
   bool written = writeUpdate(ctx, tables, mark);
   // Every batch of the line follows it, including those marked on their own before.

@@ -65,7 +65,7 @@ struct Report {
   std::string CREPCODE, CREPNAME;
   std::vector<std::string> lines;  // the definition, one entry a line (cut at 200 characters)
   ReportSettings settings;
-  std::string CEJECT = "N";
+  std::string CEJECT = "N";  // published as it starts; the definition may set it ("CEJECT := 'Y'")
   std::string CCODBEG, CCODEND, CCOMBEG, CCOMEND, CFORBEG, CFOREND;
   Date CDAYBEG, CDAYEND;
   int NACTUAL = 0;

@@ -58,6 +58,8 @@ ReportEngine::ReportEngine(Report& report, ReportOutput& output)
       csum_(kSlots, 0.0),
       ctot_(kSlots, 0.0),
       cdname_(kNames, Value()) {
+  // The values a definition's own expressions may set: the group eject and two free ones.
+  for (const char* name : {"CEJECT", "CSUMTAR", "CSUMACT"}) report.names.allowAssignment(name);
   functions_.add("REPLINE", [this](const expr::Call& call, Value& result) {
     if (!call.isNumber(0)) return false;
     REPLINE(call.args[0].number());
@@ -67,8 +69,9 @@ ReportEngine::ReportEngine(Report& report, ReportOutput& output)
   for (std::size_t i = 0; i < report.lines.size(); ++i) {
     const std::string& text = report.lines[i];
     const char section = text.empty() ? ' ' : upperAscii(text[0]);
+    // Setting lines begin with "I,", and I is no section: every line that begins with a
+    // section letter is a layout line, whatever stands in column 2.
     if (std::string_view("HGBDESTF").find(section) == std::string_view::npos) continue;
-    if (text.size() >= 2 && text[1] == ',') continue;  // a setting line, never a layout line
     LayoutLine line;
     line.number = static_cast<int>(i);
     line.section = section;
@@ -94,6 +97,26 @@ ReportEngine::ReportEngine(Report& report, ReportOutput& output)
 }
 
 ReportEngine::~ReportEngine() = default;
+
+expr::Env ReportEngine::environment() {
+  return expr::Env{*errors_, &report_.tables, &report_.names, &report_.ctx.clock,
+                   &report_.ctx.settings, &report_.names};
+}
+
+void ReportEngine::typeError(const Expression& e, const Value& v, const char* what) {
+  ErrorRecord error;
+  error.genCode = errc::kArgument;
+  error.subsystem = "BASE";
+  error.description = std::string("Argument error: ") + what;
+  error.operation = e.text();
+  error.args = std::vector<Value>{v};
+  errors_->raise(error);
+}
+
+bool ReportEngine::ejectAsked() const {
+  const std::optional<Value> v = report_.names.get("CEJECT");
+  return v && v->isText() && upperCase(v->text()).starts_with("Y");
+}
 
 void ReportEngine::publishCounters() {
   NamedValues& n = report_.names;
@@ -128,18 +151,11 @@ void ReportEngine::REPLINE(double n) {
 
 std::string ReportEngine::textOf(const LayoutLine& line, const Expression& e) {
   errors_->line = line.number;
-  expr::Env env{*errors_, &report_.tables, &report_.names, &report_.ctx.clock,
-                &report_.ctx.settings};
+  expr::Env env = environment();
   const Value v = e.evaluate(env);
   if (v.isNil()) return {};
   if (!v.isText()) {
-    ErrorRecord error;
-    error.genCode = errc::kArgument;
-    error.subsystem = "BASE";
-    error.description = "Argument error: a printed value must be text";
-    error.operation = e.text();
-    error.args = std::vector<Value>{v};
-    errors_->raise(error);
+    typeError(e, v, "a printed value must be text");
     return {};
   }
   return trim(v.text());
@@ -169,8 +185,7 @@ void ReportEngine::drawLine(const LayoutLine& line, int x1, int y1, int x2, int 
 }
 
 void ReportEngine::REPMAKE(char section) {
-  expr::Env env{*errors_, &report_.tables, &report_.names, &report_.ctx.clock,
-                &report_.ctx.settings};
+  expr::Env env = environment();
   for (const LayoutLine& line : lines_) {
     if (line.section != section) continue;
     const std::string& c = line.command;
@@ -202,7 +217,12 @@ void ReportEngine::REPMAKE(char section) {
       errors_->line = line.number;
       for (auto* slots : {&csub_, &csum_, &ctot_}) {
         const Value v = line.e.evaluate(env);
-        if (v.isNumber()) (*slots)[static_cast<std::size_t>(slot - 1)] += v.number();
+        // A value that is no number adds nothing and is an error of the line, said once like
+        // every error of a line (NIL after an error of the expression is not said again).
+        if (v.isNumber())
+          (*slots)[static_cast<std::size_t>(slot - 1)] += v.number();
+        else
+          typeError(line.e, v, "a summed value must be a number");
       }
       publishSlots();
     } else if (c == "NA") {
@@ -222,8 +242,7 @@ bool ReportEngine::DATACHECK() {
   if (!t || t->eof() || t->deleted()) return false;
   if (condition_.valid()) {
     errors_->line = kConditionLine;
-    expr::Env env{*errors_, &report_.tables, &report_.names, &report_.ctx.clock,
-                  &report_.ctx.settings};
+    expr::Env env = environment();
     const Value v = condition_.evaluate(env);
     if (!v.isLogical() || !v.logical()) return false;
   } else if (!report_.settings.CFCOND.empty()) {
@@ -242,8 +261,7 @@ bool ReportEngine::DATACHECK() {
 }
 
 std::string ReportEngine::keyText(const Expression& key) {
-  expr::Env env{*errors_, &report_.tables, &report_.names, &report_.ctx.clock,
-                &report_.ctx.settings};
+  expr::Env env = environment();
   const Value v = key.evaluate(env);
   if (v.isText()) return v.text();
   return v.isNil() ? std::string() : displayText(v);
@@ -255,7 +273,9 @@ void ReportEngine::setAggregateNames() {
   for (int i = 1; i <= 4; ++i) {
     std::string name;
     const std::string code = trim(t->rawField("AGG" + std::to_string(i)));
-    if (materials && !code.empty() && materials->seek(code) && materials->found())
+    // The search finds the first code that begins with this one: only the very code counts.
+    if (materials && !code.empty() && materials->seek(code) && materials->found() &&
+        trim(materials->rawField("CODE")) == code)
       name = std::string(materials->rawField("NAME"));
     report_.names.set("CAGGNAME" + std::to_string(i), Value(name));
   }
@@ -356,7 +376,7 @@ bool ReportEngine::REPSTART() {
           npgno_ = 1;
           if (nsum_ > 0) {
             REPMAKE('S');
-            if (r.CEJECT == "Y") {
+            if (ejectAsked()) {
               npgno_ = 0;
               startPage();
               if (!headerFits()) return false;

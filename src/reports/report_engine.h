@@ -15,7 +15,10 @@
 //
 // The engine's values (NLINE, NPAGE, NPGNO, NITEM, NSUM, NSUB, CSUB, CSUM, CTOT, CDNAME,
 // CAGGNAME1..4, CGROUP, CBLOCK, NMINLH, NMAXLH, NMAXL, NLSPACE, NVERT, NHORZ, NVGRAPH, NHGRAPH)
-// are published while it runs; REPLINE(n) moves down n lines from inside an expression.
+// are published while it runs; REPLINE(n) moves down n lines from inside an expression. A
+// definition's expression may set CEJECT, CSUMTAR and CSUMACT inline ("CEJECT := 'Y'", for
+// instance on a line with no style, which prints nothing): CEJECT "Y" begins every group after
+// the first on a new page.
 
 #include <memory>
 #include <set>
@@ -60,6 +63,13 @@ class ReportEngine {
 
  private:
   class LineErrors;
+  // Where the definition's expressions are evaluated; they may set CEJECT, CSUMTAR and CSUMACT
+  // ("CEJECT := 'Y'").
+  expr::Env environment();
+  // A value of the wrong type for its line, to the error handler.
+  void typeError(const Expression& e, const Value& v, const char* what);
+  // Whether each group begins on a page of its own: CEJECT as the definition has left it.
+  bool ejectAsked() const;
   void publishCounters();
   void publishSlots();
   void startPage();

@@ -8,6 +8,7 @@
 #include <array>
 #include <vector>
 
+#include "data/context.h"
 #include "data/maintenance/maintenance.h"
 #include "data/text_util.h"
 #include "ui/dialog.h"
@@ -57,6 +58,14 @@ PictureEdit* addNameField(Dialog& dialog, QFormLayout* form) {
 Date dateOf(const PictureEdit* field) {
   const QDate d = field->date();
   return d.isValid() ? Date::fromYmd(d.year(), d.month(), d.day()) : Date();
+}
+
+// A range whose first day is after its last takes in nothing: the operator is told and stays.
+bool rangeAccepted(Context& context, const PictureEdit* from, PictureEdit* to, const char* title) {
+  if (rangeInOrder(dateOf(from), dateOf(to))) return true;
+  context.ui.message("วันเริ่มต้นต้องไม่อยู่หลังวันสุดท้าย", title, MessageKind::Warning);
+  to->setFocus();
+  return false;
 }
 
 void finishLayout(Dialog& dialog, QLayout* body, QHBoxLayout* buttons) {
@@ -111,7 +120,8 @@ void FGBACKUP(Context& context, Workspace& tables, int kind, QWidget* parent) {
   PictureEdit* name = addNameField(dialog, form);
   QHBoxLayout* buttons =
       startCancelRow(dialog, QStringLiteral("เริ่มทำสำเนา"), QStringLiteral("ยกเลิก"), [&] {
-        if (leaveInTurn({from, to, name})) dialog.accept();
+        if (leaveInTurn({from, to, name}) && rangeAccepted(context, from, to, "  ส่วนทำสำเนาข้อมูลการทำงาน"))
+          dialog.accept();
       });
   finishLayout(dialog, form, buttons);
   from->setFocus();
@@ -128,7 +138,8 @@ void FGDELETE(Context& context, Workspace& tables, QWidget* parent) {
   PictureEdit* to = addDateField(dialog, form, "to", QStringLiteral("&จนถึง"), context);
   QHBoxLayout* buttons =
       startCancelRow(dialog, QStringLiteral("เริ่มทำการลบ"), QStringLiteral("ยกเลิก"), [&] {
-        if (leaveInTurn({from, to})) dialog.accept();
+        if (leaveInTurn({from, to}) && rangeAccepted(context, from, to, "  ส่วนลบข้อมูลการทำงาน"))
+          dialog.accept();
       });
   finishLayout(dialog, form, buttons);
   from->setFocus();

@@ -36,21 +36,34 @@ std::optional<double> readRunningNumber(Context& context, Workspace& tables,
 }
 
 bool storeVariables(Context& context, Workspace& tables, const std::string& codeDir,
-                    double runningNumber) {
+                    const RunningNumber& number) {
   if (!openConsec(context, tables, codeDir)) return false;
   Table& consec = *tables.current();
   consec.goTo(1);
   bool stored = true;
-  if (consec.eof()) {
-    // An installation's CONSEC has record 1; one that lost it gets it back.
-    stored = writeAppend(context, tables, [&](Table& t) { t.setField("CSNO", Value(runningNumber)); });
-  } else {
-    stored = writeUpdate(context, tables, [&](Table& t) { t.setField("CSNO", Value(runningNumber)); });
+  bool moved = false;
+  double now = 0;
+  if (number.typed) {
+    const Value typed(*number.typed);
+    if (consec.eof()) {
+      // An installation's CONSEC has record 1; one that lost it gets it back.
+      stored = writeAppend(context, tables, [&](Table& t) { t.setField("CSNO", typed); });
+    } else {
+      now = consec.field("CSNO").isNumber() ? consec.field("CSNO").number() : 0;
+      moved = now != number.read;
+      if (!moved)
+        stored = writeUpdate(context, tables, [&](Table& t) { t.setField("CSNO", typed); });
+    }
   }
   tables.close("CONSEC");
-  if (!stored) {
+  if (moved) {
+    const auto text = [](double n) { return std::to_string(static_cast<long long>(n)); };
+    context.ui.message("ระหว่างที่แก้ไข เลขลำดับถูกเปลี่ยนจาก " + text(number.read) + " เป็น " +
+                           text(now) + " ที่เครื่องอื่น\nจึงไม่ได้บันทึกเลขลำดับ " +
+                           text(*number.typed) + " ที่กำหนด ถ้ายังต้องการ กรุณากำหนดอีกครั้ง",
+                       "  ส่วนการกำหนดค่าตัวแปรต่างๆ", MessageKind::Warning);
+  } else if (!stored) {
     context.ui.message("บันทึกเลขลำดับไม่สำเร็จ", "  ส่วนการกำหนดค่าตัวแปรต่างๆ", MessageKind::Warning);
-    return false;
   }
   if (!SAVEINI(context.settings)) {
     // The settings stay in force until the program ends, but the operator must know that the
@@ -60,7 +73,7 @@ bool storeVariables(Context& context, Workspace& tables, const std::string& code
                        "  ส่วนการกำหนดค่าตัวแปรต่างๆ", MessageKind::Warning);
     return false;
   }
-  return true;
+  return stored && !moved;
 }
 
 std::string directoryText(const std::string& typed) {

@@ -94,6 +94,7 @@ void VARSET(Context& context, Workspace& tables, QWidget* parent) {
   auto* main = new QGridLayout;
   PictureEdit* csno = dialog.addEdit("csno", QStringLiteral("999999999999"), QRect());
   csno->setText(whole(*running));
+  const QString csnoShown = csno->text();
   addRow(main, dialog.addLabel("csnoLabel", QStringLiteral("เลขลำดับ"), QRect()), csno);
   std::vector<PictureEdit*> directories;
   for (const DirectoryField& d : kDirectories) {
@@ -118,10 +119,14 @@ void VARSET(Context& context, Workspace& tables, QWidget* parent) {
   addRow(misc, dialog.addLabel("cplenghtLabel", QStringLiteral("ระยะท้ายหน้า"), QRect()), pageEnd);
   std::vector<QComboBox*> lists;
   for (const ListField& l : kLists) {
-    // A list of two: it cannot be left empty. A value neither "Y" nor "N" shows as the first.
+    // A list of two, so the operator cannot empty it. A setting that is blank shows blank, and
+    // stays blank unless "Y" or "N" is chosen: the station reads a blank as it reads it, and
+    // the dialog must not turn it into a "Y" nobody chose. Any other value shows as the first.
     auto* combo = new QComboBox;
+    const std::string value = trim(s.*l.member);
+    if (value.empty()) combo->addItem(QString());
     combo->addItems({QStringLiteral("Y"), QStringLiteral("N")});
-    combo->setCurrentIndex(trim(s.*l.member) == "N" || trim(s.*l.member) == "n" ? 1 : 0);
+    combo->setCurrentIndex(value.empty() ? 0 : value == "N" || value == "n" ? 1 : 0);
     dialog.addControl(l.name, combo, QRect());
     addRow(misc, dialog.addLabel(QString(l.name) + "Label", QString::fromUtf8(l.caption), QRect()),
            combo);
@@ -198,7 +203,9 @@ void VARSET(Context& context, Workspace& tables, QWidget* parent) {
     s.fastDefault(bin) = setpoints[bin - 1][1]->number();
     s.slowDefault(bin) = setpoints[bin - 1][2]->number();
   }
-  storeVariables(context, tables, codeDir, parsePictureNumber(csno->text()));
+  RunningNumber number{*running, std::nullopt};
+  if (csno->text().trimmed() != csnoShown.trimmed()) number.typed = parsePictureNumber(csno->text());
+  storeVariables(context, tables, codeDir, number);
 }
 
 }  // namespace blend

@@ -174,13 +174,47 @@ TEST_F(Expressions, TheHandlersAnswerIsUsed) {
 }
 
 TEST_F(Expressions, SyntaxErrorsAreReportedWhenCompiled) {
-  for (const char* bad : {"(1 + 2", "1 +", "'open", "SUBSTR('a', 1", "a[1", "1 2", "@", ")",
-                          "x->", "f(1,,", ""}) {
+  for (const char* bad :
+       {"(1 + 2", "1 +", "'open", "SUBSTR('a', 1", "a[1", "1 2", "@", ")", "x->", "f(1,,", "",
+        "1 := 2", "x->y := 1", "a :=", "a : 1", "(a) := 1", "a = b := 1"}) {
     errors.expect("Syntax error");
     const Expression e = Expression::compile(bad, errors);
     EXPECT_FALSE(e.valid()) << bad;
     EXPECT_TRUE(e.evaluate(env).isNil());
   }
+}
+
+// Inline assignment sets only the named values the caller lets expressions set, and nothing
+// where it lets none; its value is the value assigned.
+TEST_F(Expressions, AnAssignmentSetsOnlyWhatTheCallerAllows) {
+  names.set("CEJECT", Value("N"));
+  names.allowAssignment("cEject");
+  names.allowAssignment("CSUMTAR");
+  names.allowAssignment("CSUMACT");
+  env.assignable = &names;
+  EXPECT_EQ(text("cEject := 'Y'"), "Y");
+  EXPECT_EQ(names.get("CEJECT")->text(), "Y");
+  EXPECT_EQ(text("'', M->CEJECT := 'Z'"), "");  // a list: every item runs, the first counts
+  EXPECT_EQ(names.get("CEJECT")->text(), "Z");
+  EXPECT_DOUBLE_EQ(number("CSUMTAR := CSUMACT := 2 + TARGET1"), 203);  // from the right
+  EXPECT_DOUBLE_EQ(names.get("CSUMACT")->number(), 203);
+  EXPECT_TRUE(logical("(CSUMTAR := 1) = 1 .AND. CSUMTAR + 1 = 2"));
+  EXPECT_EQ(text("IIF(.F., CEJECT := 'no', CEJECT := 'yes')"), "yes");  // the chosen side only
+  EXPECT_EQ(names.get("CEJECT")->text(), "yes");
+  EXPECT_TRUE(logical("CEJECT = 'y'"));  // a comparison is still one
+
+  // Not allowed: a published value, a setting, a field, an unknown name; then no scope at all.
+  for (const char* source : {"nPage := 9", "CSERIAL := 'x'", "ITEM := '1'", "NEWNAME := 1"}) {
+    errors.expect("Error BASE/1003  Variable cannot be assigned");
+    EXPECT_TRUE(eval(source).isNil()) << source;
+  }
+  EXPECT_DOUBLE_EQ(names.get("NPAGE")->number(), 3);
+  EXPECT_EQ(names.get("CSERIAL")->text(), "ST01   ");
+  EXPECT_FALSE(names.get("NEWNAME"));
+  env.assignable = nullptr;
+  errors.expect("Variable cannot be assigned: CEJECT");
+  EXPECT_TRUE(eval("CEJECT := 'Q'").isNil());
+  EXPECT_EQ(names.get("CEJECT")->text(), "yes");
 }
 
 TEST_F(Expressions, ListsEvaluateEveryItemAndGiveTheFirst) {
@@ -233,8 +267,9 @@ TEST_F(Expressions, TheShippedLabelAndDisplayTemplatesGiveTheirLayouts) {
 TEST(ExpressionRobustness, BadInputNeverBreaksTheEvaluator) {
   DefaultingErrors errors;
   NamedValues names;
+  names.allowAssignment("x");
   test::FakeTables tables;
-  expr::Env env{errors, &tables, &names, nullptr, nullptr};
+  expr::Env env{errors, &tables, &names, nullptr, nullptr, &names};
 
   // Nesting far deeper than any template is refused, not recursed into.
   const std::string deep = std::string(5000, '(') + "1" + std::string(5000, ')');
@@ -243,10 +278,13 @@ TEST(ExpressionRobustness, BadInputNeverBreaksTheEvaluator) {
   for (int i = 0; i < 3000; ++i) chain += "+1";
   EXPECT_FALSE(Expression::compile(chain, errors).valid());
   EXPECT_FALSE(Expression::compile(std::string(10000, '-') + "1", errors).valid());
+  std::string assignments;
+  for (int i = 0; i < 3000; ++i) assignments += "x := ";
+  EXPECT_FALSE(Expression::compile(assignments + "1", errors).valid());
   EXPECT_TRUE(evaluateText("LEN(REPLICATE('ab', 100000000))", env).isNil());
 
   std::mt19937 random(7);
-  const std::string alphabet = "()[]+-*/%^=<>!#$.,'\"ANOTRDFx19 \xA1->";
+  const std::string alphabet = "()[]+-*/%^=<>!#$.,'\"ANOTRDFx19 \xA1->:";
   for (int i = 0; i < 3000; ++i) {
     std::string source;
     const int length = static_cast<int>(random() % 40);

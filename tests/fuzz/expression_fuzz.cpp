@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes as a stored expression, compiled and evaluated against a small
-// record. Nothing may crash, hang or leak, whatever the text.
+// record, with two names it may assign as a report's definition may. Nothing may crash, hang or
+// leak, whatever the text.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -45,11 +46,15 @@ class StillClock : public blend::Clock {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static blend::Settings settings;
-  static blend::NamedValues names(&settings);
+  // Made for each input, so that what one input assigns never reaches the next.
+  blend::NamedValues names(&settings);
+  names.set("CEJECT", blend::Value("N"));
+  names.allowAssignment("CEJECT");
+  names.allowAssignment("X");
   Defaulting errors;
   OneRecord table;
   StillClock clock;
-  blend::expr::Env env{errors, &table, &names, &clock, &settings};
+  blend::expr::Env env{errors, &table, &names, &clock, &settings, &names};
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const blend::Expression e = blend::Expression::compile(text, errors);
   e.evaluateList(env);

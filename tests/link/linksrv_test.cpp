@@ -23,135 +23,15 @@
 #include "link/tcp_link.h"
 #include "link/upload_records.h"
 #include "link_fixture.h"
-#include "linksrv_process.h"
+#include "linksrv_fixture.h"
+#include "private_cluster.h"
 
 namespace blend {
 namespace {
 
-const std::string kStamp = "2024120100000001";
-
-// Without root the station's port 80 is out of reach; the link logic over TCP is the same at
-// another port.
-std::unique_ptr<TcpLink> linkTo(const test::LinkServerProcess& server,
-                                std::chrono::milliseconds wait = std::chrono::milliseconds(5000)) {
-  auto link = std::make_unique<TcpLink>(server.address.toStdString(), "link.test", server.port);
-  link->setWait(wait);
-  return link;
-}
-
-class LinksrvTest : public test::LinkFixture {
- protected:
-  LinksrvTest() {
-    std::ofstream f(dir / "formulas.txt");
-    f << "F1|ปุ๋ยสูตร 15-15-15|1000|60|20|UREA|DAP|KCL||||||300|300|250|0|0|0|0|0|ส่งทุกวัน\n";
-    f << "F2|16-20-0|2000|90|30|UREA|DAP|||||||400|600|0|0|0|0|0|0|\n";
-  }
-  // A day's work: a document for a known and for an unknown company, lines, batches.
-  void work() {
-    const std::string d1 = "20240301080000D1        ", d2 = "20240302080000D2        ";
-    const std::string l1 = "20240301080000L1        ", l2 = "20240301080000L2        ";
-    add("WDATA", {{"INDENT", Value(d1)},
-                  {"NUMBER", Value("0000000001")},
-                  {"DATE", Value(Date::fromYmd(2024, 3, 1))},
-                  {"TIME", Value("08:00:00")},
-                  {"COMPANY", Value("C001")},
-                  {"REMARK1", Value("A&B|C")},
-                  {"REMARK2", Value(utf8ToCp874("ส่งด่วน"))},
-                  {"STAFF", Value("OPER")}});
-    add("WDATA", {{"INDENT", Value(d2)},
-                  {"NUMBER", Value("0000000002")},
-                  {"DATE", Value(Date::fromYmd(2024, 3, 2))},
-                  {"COMPANY", Value("GONE")}});
-    for (const std::string& l : {l1, l2}) {
-      add("DETAIL", {{"INDENT", Value(d1)},
-                     {"INDENT2", Value(l)},
-                     {"DOC_DATE", Value(Date::fromYmd(2024, 3, 1))},
-                     {"FORMULA", Value("F1")},
-                     {"UNIT", Value("KG")},
-                     {"QTY", Value(2000.0)},
-                     {"QUANTITY", Value(2000.0)},
-                     {"PRICE", Value(1250.0)},
-                     {"AGG1", Value("UREA")},
-                     {"TARGET1", Value(600.0)},
-                     {"ACTUAL1", Value(601.2)},
-                     {"AGG2", Value("DAP")},
-                     {"TARGET2", Value(600.0)},
-                     {"ACTUAL2", Value(598.4)},
-                     {"STAT", Value("2")},
-                     {"STAFF", Value("OPER")}});
-      for (const char* item : {"0001", "0002"})
-        add("BATCHING", {{"INDENT", Value(d1)},
-                         {"INDENT2", Value(l)},
-                         {"ITEM", Value(item)},
-                         {"DOC_DATE", Value(Date::fromYmd(2024, 3, 1))},
-                         {"TARGET1", Value(300.0)},
-                         {"ACTUAL1", Value(300.6)},
-                         {"STAT", Value("2")}});
-    }
-  }
-  // An upload step against the server; answers line 3 as it ended.
-  std::string uploadTo(const test::LinkServerProcess& server) {
-    auto tcp = linkTo(server);
-    LinkRun r(ctx, tables, *tcp, kLinkAutomatic);
-    r.CINTERS = kLinkUpload;
-    r.step();
-    return r.CTRDATA;
-  }
-  void serverAt(const test::LinkServerProcess& server) {
-    settings.CIP = server.address.toStdString();
-    settings.CHOST = "link.test";
-  }
-  // The texts the station sends now for every row of a table, keyed by field 1.
-  std::map<std::string, std::vector<std::string>> sentRows(const std::string& table) {
-    std::map<std::string, std::vector<std::string>> out;
-    Workspace ws(errors);
-    ws.setKeyCompiler(expressionKeys(ws, errors));
-    std::map<std::string, std::string> companies;
-    each("COMPANY",
-         [&](Table& c) { companies[std::string(c.rawField("CODE"))] = c.rawField("NAME"); });
-    Table* t = ws.open(dir / (table + ".DBF"), table, OpenMode::Shared);
-    for (std::uint32_t r = 1; r <= t->recCount(); ++r) {
-      t->goTo(r);
-      std::string text;
-      if (table == "WDATA") {
-        const std::string code(t->rawField("COMPANY"));
-        text = headerRecord(settings, *t, companies[code]);
-      } else {
-        text = table == "DETAIL" ? detailRecord(settings, *t) : batchRecord(settings, *t);
-      }
-      text = cp874ToUtf8(text.substr(text.find("&data=") + 6));
-      std::vector<std::string> fields;
-      size_t start = 0;
-      for (size_t bar; (bar = text.find('|', start)) != std::string::npos; start = bar + 1)
-        fields.push_back(text.substr(start, bar - start));
-      fields.push_back(text.substr(start));
-      out[fields[0]] = fields;
-    }
-    return out;
-  }
-  // What the store holds of a table, keyed by field 1.
-  static std::map<std::string, std::vector<std::string>> storedRows(QSqlDatabase& db,
-                                                                    const char* table, int n) {
-    std::map<std::string, std::vector<std::string>> out;
-    QSqlQuery q(db);
-    EXPECT_TRUE(q.exec(QStringLiteral("SELECT * FROM %1").arg(table)));
-    while (q.next()) {
-      std::vector<std::string> fields;
-      for (int i = 1; i <= n; ++i)
-        fields.push_back(q.value(QStringLiteral("f%1").arg(i)).toString().toStdString());
-      EXPECT_EQ(q.value("serial").toString().toStdString(), "PLANT01");
-      out[fields[0]] = fields;
-    }
-    return out;
-  }
-  void expectStoreHoldsWhatWasSent(QSqlDatabase& db) {
-    EXPECT_EQ(storedRows(db, "documents", 10), sentRows("WDATA"));
-    EXPECT_EQ(storedRows(db, "details", 44), sentRows("DETAIL"));
-    EXPECT_EQ(storedRows(db, "batches", 23), sentRows("BATCHING"));
-    for (const char* t : {"WDATA", "DETAIL", "BATCHING"})
-      for (const std::string& mark : links(t)) EXPECT_EQ(mark, "X") << t;
-  }
-};
+using test::kStamp;
+using test::LinksrvTest;
+using test::linkTo;
 
 TEST_F(LinksrvTest, AFullRunDownloadsTheFormulasAndUploadsEveryPendingRowExactly) {
   if (::geteuid() != 0) GTEST_SKIP() << "the station talks to port 80, which needs root here";
@@ -290,6 +170,98 @@ TEST_F(LinksrvTest, FormulaPagesFromTheStoreAndABrokenPageDeletesNothing) {
   });
 }
 
+// Separators and markers in the list's texts: one remark "รุ่น A&B" used to break the page at
+// every plant, so that no station's run got as far as its upload.
+TEST_F(LinksrvTest, TextsOfTheListAreSentSafeAndTheRunGoesOnToTheUpload) {
+  work();
+  {
+    std::ofstream f(dir / "formulas.txt");
+    f << "F1|ปุ๋ย 15/15 [STOP]|1000|60|20|UREA|DAP|||||||300|300|0|0|0|0|0|0|รุ่น A&B\n";
+    f << "F2 #1|[START]16-20-0|1000|60|20|UREA|A/B|||||||400|600|0|0|0|0|0|0| ~x?y:z; \n";
+  }
+  const auto db = dir / "central.sqlite";
+  ASSERT_TRUE(test::LinkServerProcess::setUp(
+      db, {"--formulas", QString::fromStdString((dir / "formulas.txt").string()), "--stamp",
+           "2024|12&01[STOP]"}));
+  test::LinkServerProcess server(db);
+  ASSERT_TRUE(server.started);
+  auto tcp = linkTo(server);
+  LinkRun r(ctx, tables, *tcp, kLinkManual);
+  r.runToClose();
+  EXPECT_EQ(r.CFMCHECK, "UPDATE FORMULA : Re-Load");
+  EXPECT_EQ(r.CLASTFORM, "2024-12-01-STOP-");
+  EXPECT_EQ(r.CFMUPDATE, "FORMULA TRANSFER : 2/2");
+  EXPECT_EQ(r.CTRDATA, "TRANSFER BATCH : A=4,R=0,C=0");
+  std::map<std::string, std::vector<std::string>> stored;
+  each("FORMULA", [&](Table& t) {
+    stored[trim(t.rawField("CODE"))] = {
+        cp874ToUtf8(trim(t.rawField("NAME"))), cp874ToUtf8(trim(t.rawField("REMARKS"))),
+        trim(t.rawField("AGG2")), std::string(t.rawField("UPDATE"))};
+  });
+  EXPECT_EQ(stored, (std::map<std::string, std::vector<std::string>>{
+                        {"F1", {"ปุ๋ย 15-15 -STOP-", "รุ่น A-B", "DAP", "2024-12-01-STOP-"}},
+                        {"F2 -1", {"-START-16-20-0", "-x-y-z-", "A-B", "2024-12-01-STOP-"}}}));
+}
+
+// A store that holds no formula list (a new server) answers the check with the stamp of a
+// station that never took a list, so the station keeps its formulas, with their set points and
+// learned corrections, and goes on to its upload; a list loaded without a stamp gets a new one
+// each time, so that stations take it.
+TEST_F(LinksrvTest, NoListDeletesNoFormulaAndANewListGetsANewStamp) {
+  work();
+  add("FORMULA", {{"CODE", Value("F2")},
+                  {"NAME", Value("16-20-0")},
+                  {"CAPACITY", Value(1000)},
+                  {"QTY1", Value(400.0)},
+                  {"BIG1", Value(30.0)},
+                  {"ADJUST1", Value(0.4)}});
+  const auto db = dir / "central.sqlite";
+  QByteArray why;
+  EXPECT_FALSE(test::LinkServerProcess::setUp(db, {"--stamp", "2024120100000001"}, &why));
+  EXPECT_TRUE(why.contains("no formula list to stamp")) << why.toStdString();
+  const auto kept = [&] {
+    std::vector<std::string> out;
+    each("FORMULA", [&](Table& t) {
+      out.push_back(trim(t.rawField("CODE")) + "|" + trim(t.rawField("UPDATE")) + "|" +
+                    std::to_string(t.field("BIG1").number()) + "|" +
+                    std::to_string(t.field("ADJUST1").number()));
+    });
+    return out;
+  };
+  const std::vector<std::string> before = kept();
+  {
+    test::LinkServerProcess fresh(db);
+    ASSERT_TRUE(fresh.started);
+    EXPECT_EQ(
+        test::replyOf(test::exchange(fresh, test::stationPost("command=check&data=X")).response),
+        QByteArray(16, ' '));
+    auto tcp = linkTo(fresh);
+    for (int mode : {kLinkAutomatic, kLinkManual}) {
+      add("BATCHING", {{"ITEM", Value(std::to_string(mode))}});  // something to send
+      LinkRun r(ctx, tables, *tcp, mode);
+      r.runToClose();
+      EXPECT_EQ(r.CFMCHECK, "UPDATE FORMULA : UpDate") << mode;
+      EXPECT_TRUE(r.CTRDATA.starts_with("TRANSFER BATCH : ")) << mode << " " << r.CTRDATA;
+      EXPECT_EQ(kept(), before) << mode;
+    }
+  }
+  const auto stampAfterLoading = [&] {
+    EXPECT_TRUE(test::LinkServerProcess::setUp(
+        db, {"--formulas", QString::fromStdString((dir / "formulas.txt").string())}));
+    test::LinkServerProcess server(db);
+    auto tcp = linkTo(server);
+    LinkRun r(ctx, tables, *tcp, kLinkAutomatic);
+    r.runToClose();
+    EXPECT_EQ(r.CFMCHECK, "UPDATE FORMULA : Re-Load");
+    EXPECT_EQ(r.CFMUPDATE, "FORMULA TRANSFER : 2/2");
+    return r.CLASTFORM;
+  };
+  const std::string first = stampAfterLoading(), second = stampAfterLoading();
+  EXPECT_EQ(first.size(), 16u);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(codes(), (std::vector<std::string>{"F1", "F2"}));
+}
+
 TEST_F(LinksrvTest, ASilentServerOrAHostNameEndsTheRunWithLinkError) {
   const auto db = dir / "central.sqlite";
   test::LinkServerProcess silent(
@@ -321,231 +293,26 @@ TEST_F(LinksrvTest, ASilentServerOrAHostNameEndsTheRunWithLinkError) {
   }
 }
 
-// A PostgreSQL cluster of the test's own in a temporary folder, run as an ordinary user (initdb
-// refuses root), listening on the test's loopback address; stopped at the end.
-class PrivateCluster {
- public:
-  explicit PrivateCluster(const std::filesystem::path& dir) : dir_(dir / "pg") {
-    for (const char* v : {"17", "16", "15", "14", "13"}) {
-      const std::filesystem::path bin = std::filesystem::path("/usr/lib/postgresql") / v / "bin";
-      if (std::filesystem::exists(bin / "initdb")) bin_ = bin;
-      if (!bin_.empty()) break;
-    }
-    if (bin_.empty()) return;
-    std::filesystem::create_directories(dir_);
-    if (::geteuid() == 0) {
-      // The folder (and the one it is in) for nobody, who runs the cluster.
-      std::filesystem::permissions(dir, std::filesystem::perms::all,
-                                   std::filesystem::perm_options::add);
-      ::chown(dir_.c_str(), 65534, 65534);
-    }
-    address = test::ownLoopback();
-    ok_ = run("initdb", {"-D", dir_.string(), "-U", "linksrv", "--auth=trust", "-E", "UTF8"}) &&
-          run("pg_ctl",
-              {"-D", dir_.string(), "-l", (dir_ / "log").string(), "-w", "-o",
-               "-k " + dir_.string() + " -h " + address.toStdString() + " -p 5432", "start"});
-    started_ = ok_;
-  }
-  ~PrivateCluster() {
-    if (started_) run("pg_ctl", {"-D", dir_.string(), "-m", "immediate", "-w", "stop"});
-  }
-  bool installed() const { return !bin_.empty(); }
-  bool ok() const { return ok_; }
-  QString address;
-
- private:
-  bool run(const std::string& tool, const std::vector<std::string>& args) {
-    QProcess p;
-    QStringList all;
-    QString program = QString::fromStdString((bin_ / tool).string());
-    if (::geteuid() == 0) {
-      all << "--reuid=65534"
-          << "--regid=65534"
-          << "--clear-groups" << program;
-      program = "/usr/bin/setpriv";
-    }
-    for (const std::string& a : args) all << QString::fromStdString(a);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.setWorkingDirectory(QString::fromStdString(dir_.string()));
-    p.start(program, all);
-    const bool done =
-        p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (!done) ADD_FAILURE() << tool << ": " << p.readAll().toStdString();
-    return done;
-  }
-  std::filesystem::path dir_, bin_;
-  bool ok_ = false, started_ = false;
-};
-
 TEST_F(LinksrvTest, TheSameUploadIntoPostgreSQL) {
   if (!QSqlDatabase::isDriverAvailable("QPSQL"))
     GTEST_SKIP() << "Qt's PostgreSQL driver (libqt6sql6-psql) is not installed";
-  PrivateCluster cluster(dir.path());
+  test::PrivateCluster cluster(dir.path());
   if (!cluster.installed()) GTEST_SKIP() << "PostgreSQL (package postgresql) is not installed";
   ASSERT_TRUE(cluster.ok());
   work();
-  const std::string where =
-      "host=" + cluster.address.toStdString() + " port=5432 dbname=postgres user=linksrv";
+  const std::string where = test::connectionTo(cluster);
   {
     test::LinkServerProcess server(where);
     ASSERT_TRUE(server.started);
     EXPECT_EQ(uploadTo(server), "TRANSFER BATCH : A=4,R=0,C=0");
   }
   {
-    QSqlDatabase sql = QSqlDatabase::addDatabase("QPSQL", "pg");
-    sql.setHostName(cluster.address);
-    sql.setPort(5432);
-    sql.setDatabaseName("postgres");
-    sql.setUserName("linksrv");
-    ASSERT_TRUE(sql.open());
+    QSqlDatabase sql = test::openCluster(cluster, "pg");
+    ASSERT_TRUE(sql.isOpen());
     expectStoreHoldsWhatWasSent(sql);
     sql.close();
   }
   QSqlDatabase::removeDatabase("pg");
-}
-
-std::string chromium() {
-  for (const char* p : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
-    if (std::filesystem::exists(p)) return p;
-  return {};
-}
-
-TEST_F(LinksrvTest, TheOfficePageShowsTheUploadedBatchesInABrowser) {
-  const std::string browser = chromium();
-  if (browser.empty()) GTEST_SKIP() << "no chromium (Debian package chromium) to open the page";
-  work();
-  test::LinkServerProcess server(dir / "central.sqlite");
-  ASSERT_TRUE(server.started);
-  ASSERT_EQ(uploadTo(server), "TRANSFER BATCH : A=4,R=0,C=0");
-
-  const QString url = QStringLiteral("http://%1:%2/").arg(server.address).arg(server.port);
-  const QString shot = QString::fromStdString((dir / "office.png").string());
-  QProcess p;
-  p.setProcessChannelMode(QProcess::SeparateChannels);
-  const QStringList common = {
-      "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-      "--user-data-dir=" + QString::fromStdString((dir / "chromium").string())};
-  p.start(QString::fromStdString(browser), common + QStringList{"--dump-dom", url});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  const std::string dom = p.readAllStandardOutput().toStdString();
-  // Two lines of 601.2 + 598.4 kg each on 1 March, for the one known customer; per material
-  // the targets, actuals and their difference.
-  for (const char* expected :
-       {"ข้อมูลการผลิตจากโรงงาน", "<td>PLANT01</td>", "<td>01/03/2024</td><td class=\"n\">2399.2</td>",
-        "<td>สหกรณ์บ้านไร่</td><td class=\"n\">2399.2</td>",
-        "<td>UREA</td><td class=\"n\">1200.0</td><td class=\"n\">1202.4</td><td "
-        "class=\"n\">2.4</td>",
-        "<td>DAP</td><td class=\"n\">1200.0</td><td class=\"n\">1196.8</td><td "
-        "class=\"n\">-3.2</td>",
-        "<svg"})
-    EXPECT_NE(dom.find(expected), std::string::npos) << expected << "\n" << dom;
-  // The plant sent two documents, two lines and four batches.
-  EXPECT_NE(dom.find("<td class=\"n\">2</td><td class=\"n\">2</td><td class=\"n\">4</td>"),
-            std::string::npos);
-  // A picture, to look at the Thai by eye (BLENDCTL_OFFICE_SHOT keeps it).
-  const QString keep = qEnvironmentVariable("BLENDCTL_OFFICE_SHOT");
-  p.start(QString::fromStdString(browser),
-          common + QStringList{"--window-size=1000,1100",
-                               "--screenshot=" + (keep.isEmpty() ? shot : keep), url});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  EXPECT_TRUE(QFile::exists(keep.isEmpty() ? shot : keep));
-}
-
-// The demo installation's work, all of it sent to a new central server: the office page shows
-// per day, per customer and per material what the order lines record, as a browser shows it.
-TEST_F(LinksrvTest, TheDemoWorkOnTheOfficePage) {
-  const std::string browser = chromium();
-  if (browser.empty()) GTEST_SKIP() << "no chromium (Debian package chromium) to open the page";
-  const auto site = dir / "demo";
-  QProcess install;
-  install.start(BLENDTAB_PATH, {"install", QString::fromStdString(site.string()), "--demo"});
-  ASSERT_TRUE(install.waitForFinished(60000) && install.exitCode() == 0);
-  settings.CDRV1 = (site / "DATA").string() + "/";
-  settings.CDRV2 = settings.CDRV1;  // the demo keeps its work tables beside its codes
-  settings.CSERIAL = "DEMO01";
-  // Everything pending, as for a server that has never heard of this plant.
-  for (const char* t : {"WDATA", "DETAIL", "BATCHING"}) {
-    Table table(errors);
-    ASSERT_TRUE(table.open(site / "DATA" / (std::string(t) + ".DBF"), OpenMode::Exclusive));
-    for (std::uint32_t r = 1; r <= table.recCount(); ++r) {
-      table.goTo(r);
-      table.setField("LINK", Value(" "));
-    }
-  }
-  // What the page must show, from the tables: the lines' actual weights as sent (one decimal).
-  std::map<std::string, std::string> companyName, customerOf;
-  std::map<std::string, double> perDay, perCustomer, target, actual;
-  const auto read = [&](const char* where, const char* table,
-                        const std::function<void(Table&)>& f) {
-    Table t(errors);
-    ASSERT_TRUE(t.open(site / where / (std::string(table) + ".DBF"), OpenMode::Shared));
-    for (std::uint32_t r = 1; r <= t.recCount(); ++r) {
-      t.goTo(r);
-      f(t);
-    }
-  };
-  const auto sent = [](double v) { return std::round(v * 10) / 10; };
-  read("DATA", "COMPANY", [&](Table& t) {
-    companyName[std::string(t.rawField("CODE"))] = cp874ToUtf8(trim(t.rawField("NAME")));
-  });
-  read("DATA", "WDATA", [&](Table& t) {
-    customerOf[std::string(t.rawField("INDENT"))] = companyName[std::string(t.rawField("COMPANY"))];
-  });
-  int lines = 0, batches = 0, documents = static_cast<int>(customerOf.size());
-  read("DATA", "DETAIL", [&](Table& t) {
-    ++lines;
-    double sum = 0;
-    for (int i = 1; i <= 8; ++i) {
-      const std::string n = std::to_string(i);
-      const double a = sent(t.field("ACTUAL" + n).number());
-      sum += a;
-      const std::string material = trim(t.rawField("AGG" + n));
-      if (material.empty()) continue;
-      target[material] += sent(t.field("TARGET" + n).number());
-      actual[material] += a;
-    }
-    perDay[DTOS(t.field("DOC_DATE").date())] += sum;
-    perCustomer[customerOf[std::string(t.rawField("INDENT"))]] += sum;
-  });
-  read("DATA", "BATCHING", [&](Table&) { ++batches; });
-  ASSERT_GT(batches, 0);
-  ASSERT_FALSE(perDay.empty());
-  ASSERT_FALSE(target.empty());
-
-  test::LinkServerProcess server(dir / "central.sqlite");
-  ASSERT_TRUE(server.started);
-  EXPECT_TRUE(uploadTo(server).starts_with("TRANSFER BATCH : A="));
-  for (const char* t : {"WDATA", "DETAIL", "BATCHING"}) {
-    Table table(errors);
-    ASSERT_TRUE(table.open(site / "DATA" / (std::string(t) + ".DBF"), OpenMode::Shared));
-    for (std::uint32_t r = 1; r <= table.recCount(); ++r) {
-      table.goTo(r);
-      EXPECT_EQ(table.rawField("LINK"), "X") << t << " " << r;
-    }
-  }
-
-  QProcess p;
-  p.start(QString::fromStdString(browser),
-          {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-           "--user-data-dir=" + QString::fromStdString((dir / "chromium").string()), "--dump-dom",
-           QStringLiteral("http://%1:%2/").arg(server.address).arg(server.port)});
-  ASSERT_TRUE(p.waitForFinished(60000));
-  const std::string dom = p.readAllStandardOutput().toStdString();
-  const auto kg = [](double v) { return QString::number(v, 'f', 1).toStdString(); };
-  const auto cell = [](const std::string& text) { return "<td class=\"n\">" + text + "</td>"; };
-  std::vector<std::string> expected = {"<td>DEMO01</td>", cell(std::to_string(documents)) +
-                                                              cell(std::to_string(lines)) +
-                                                              cell(std::to_string(batches))};
-  for (const auto& [day, kgs] : perDay)
-    expected.push_back("<td>" + day.substr(6, 2) + "/" + day.substr(4, 2) + "/" + day.substr(0, 4) +
-                       "</td>" + cell(kg(kgs)));
-  for (const auto& [customer, kgs] : perCustomer)
-    expected.push_back("<td>" + customer + "</td>" + cell(kg(kgs)));
-  for (const auto& [material, t] : target)
-    expected.push_back("<td>" + material + "</td>" + cell(kg(t)) + cell(kg(actual[material])) +
-                       cell(kg(actual[material] - t)));
-  for (const std::string& e : expected)
-    EXPECT_NE(dom.find(e), std::string::npos) << e << "\n" << dom;
 }
 
 // The operator presses Escape on the status dialog while the check waits for its reply: the

@@ -28,10 +28,11 @@ class KeptOutput : public TicketOutput {
   }
   bool output(const page::Document& d) override {
     document = d;
+    ++outputs;
     return true;
   }
   bool refuse = false;
-  int opened = 0;
+  int opened = 0, outputs = 0;
   page::Document document;
 };
 
@@ -133,6 +134,28 @@ TEST_F(TicketTest, TheFirstPageHeadingShapesThePage) {
   EXPECT_EQ(placed(out.document.pages[0]),
             (std::vector<Placed>{{"A", 150, 300}, {"B", 150, 330}}));
   EXPECT_EQ(placed(out.document.pages[1]), (std::vector<Placed>{{"C", 150, 300}}));
+}
+
+// A heading that leaves a page no order line (DTMAX with a row of 0, blank or below) would
+// begin pages for ever: it is said, and nothing is printed or counted. A document without
+// order lines needs no room for one and prints.
+TEST_F(TicketTest, APageShapeWithoutRoomForAnOrderLineIsSaidAndPrintsNothing) {
+  document({"A", "B"}, 4);
+  for (const char* shape : {"H DTMAX 00000 00010", "H DTMAX", "h dtmax -0002 00010"}) {
+    SCOPED_TRACE(shape);
+    writeTemplate({shape, "D SAYR1 00100 00050 DETAIL->FORMULA"});
+    ui.expectMessage("ไม่มีที่พิมพ์รายการสั่งผลิต", kTicketTitle);
+    EXPECT_FALSE(printTicket(ctx, tables, out));
+    EXPECT_EQ(out.outputs, 0);
+  }
+  tables.closeAll();
+  EXPECT_EQ(printed(), 4);
+
+  addDocument({.number = "0000000043", .date = day(2)});
+  open();
+  writeTemplate({"H DTMAX 00000 00010", "F SAYR1 00900 00010 'end'"});
+  ASSERT_TRUE(printTicket(ctx, tables, out));
+  EXPECT_EQ(placed(out.document.pages.at(0)), (std::vector<Placed>{{"end", 30, 2700}}));
 }
 
 TEST_F(TicketTest, APageShapeOutsideTheFirstHeadingChangesNothing) {

@@ -5,10 +5,13 @@
 #include <QApplication>
 #include <QTest>
 
+#include <fstream>
+
 #include "data/table/table_check.h"
 #include "order_fixture.h"
 #include "production/batches.h"
 #include "production/order_dialog.h"
+#include "printing/ticket.h"
 #include "support/dialog_script.h"
 #include "ui/dialog.h"
 #include "ui/table_grid.h"
@@ -248,6 +251,8 @@ class BatchEditing : public OrderFixture {
 };
 
 TEST_F(BatchEditing, AnEditedActualWeightMakesTheLinesSumOverItsBatchesNotMarkedDeleted) {
+  // The line had been sent: with its new sums it is to be sent again.
+  ASSERT_TRUE(writeUpdate(ctx, tables, [](Table& t) { t.setField("LINK", Value("X")); }));
   pickBatch(
       2,
       [](DialogScript& s) {
@@ -268,8 +273,8 @@ TEST_F(BatchEditing, AnEditedActualWeightMakesTheLinesSumOverItsBatchesNotMarked
         EXPECT_EQ(d.text("actual1").trimmed(), "401.5");
         EXPECT_EQ(d.text("target1").trimmed(), "800.0");
       });
-  EXPECT_EQ(rowsOf("DETAIL", {"ACTUAL1", "ACTUAL2", "TARGET1", "TARGET2"}),
-            (std::vector<std::string>{"401.5|0|800|1200"}));
+  EXPECT_EQ(rowsOf("DETAIL", {"ACTUAL1", "ACTUAL2", "TARGET1", "TARGET2", "LINK"}),
+            (std::vector<std::string>{"401.5|0|800|1200|"}));
   EXPECT_EQ(rowsOf("BATCHING", {"ITEM", "ACTUAL1", "STAT", "LINK"}),
             (std::vector<std::string>{"0001|0|0|", "0002|401.5|0|", "*0003|50|2|X"}));
 }
@@ -283,18 +288,47 @@ TEST_F(BatchEditing, TheBatchDialogOpensOnlyForTheRightsAndTheServiceCode) {
   EXPECT_EQ(rowsOf("DETAIL", {"TARGET1"}), (std::vector<std::string>{"1000"}));
 }
 
-TEST_F(BatchEditing, OnADeletedLineItsMarkedBatchesOpenButDoNotCount) {
+// Keeps the ticket's pages.
+class KeptTicket : public TicketOutput {
+ public:
+  std::optional<page::Geometry> open() override { return page::Geometry{300, 300, 2400, 3300}; }
+  bool output(const page::Document& d) override {
+    for (const page::Page& p : d.pages)
+      for (const page::Text& t : page::textsOf(p)) texts.push_back(t.text);
+    return true;
+  }
+  std::vector<std::string> texts;
+};
+
+// A deleted line's batches open in the batch dialog; whether it is saved or cancelled, the line
+// keeps what it held (once its targets and weights became 0, the sums over no batches, and its
+// recall brought back the weights but not the targets, so the ticket showed 0).
+TEST_F(BatchEditing, ADeletedLinesBatchOpenedLeavesTheLineWholeForItsRecallAndTicket) {
+  const std::vector<std::string> fields = {"TARGET1", "TARGET2", "ACTUAL1"};
+  const std::vector<std::string> held = rowsOf("DETAIL", fields);
+  ASSERT_EQ(held, (std::vector<std::string>{"1000|1500|0"}));
   ui.expectYesNo("คุณต้องการสั่งลบรายการนี้ ?", true);
   ASSERT_TRUE(deleteOrRecallLine(production));
-  pickBatch(1, [](DialogScript& s) {
-    serviceCode(s, "080015");
-    s.then(kBatch, [](Dialog& b) {
-      b.type("actual1", "10");
-      b.click("save");
+  for (const char* button : {"cancel", "save"}) {
+    pickBatch(1, [&](DialogScript& s) {
+      serviceCode(s, "080015");
+      s.then(kBatch, [&](Dialog& b) {
+        b.type("actual1", "10");
+        b.click(button);
+      });
     });
-  });
-  EXPECT_EQ(rowsOf("DETAIL", {"ACTUAL1", "TARGET1"}), (std::vector<std::string>{"*0|0"}));
+    EXPECT_EQ(rowsOf("DETAIL", fields), (std::vector<std::string>{"*1000|1500|0"})) << button;
+  }
   EXPECT_EQ(rowsOf("BATCHING", {"ITEM", "ACTUAL1"})[0], "*0001|10");
+
+  ui.expectYesNo("คุณต้องการยกเลิกการลบรายการนี้ ?", true);
+  ASSERT_TRUE(deleteOrRecallLine(production));
+  EXPECT_EQ(rowsOf("DETAIL", fields), held);
+  std::ofstream(dir / "CODE" / "Ticket.txt")
+      << "D SAYR1 00100 00050 STR(DETAIL->TARGET1,7,1)+'/'+STR(DETAIL->TARGET2,7,1)\r\n";
+  KeptTicket ticket;
+  ASSERT_TRUE(printTicket(ctx, tables, ticket));
+  EXPECT_EQ(ticket.texts, (std::vector<std::string>{" 1000.0/ 1500.0"}));
 }
 
 // A right click on the list reprints the batch at its cursor, and so does the batch dialog's print

@@ -97,6 +97,31 @@ TEST_F(Documents_, TheRefreshCopiesTheDateAndSumsTheActualWeightsOfBatchesNotDel
       << "the order list starts on the document's first line";
 }
 
+// The link sends a line's weights and every row's DOC_DATE: a row the screen corrects is to be
+// sent again. Once a line sent while it waited kept its mark after its weights came from its
+// batches, and the server never heard what was mixed. Rows left as they were keep their mark.
+TEST_F(Documents_, TheRefreshsCorrectionsAreSentAgain) {
+  const std::string doc = addDocument({"0000000001", day(9), "10:00:00", "C001", "X"});
+  const std::string weighed = addLine(doc, {.link = "X", .docDate = day(9)});
+  addBatch(doc, weighed, 1, {.stat = "2", .link = "X", .docDate = day(9), .actual1 = 400.25});
+  const std::string redated = addLine(doc, {.link = "X", .docDate = day(1)});
+  addBatch(doc, redated, 1, {.link = "X", .docDate = day(1)});
+  const std::string same = addLine(doc, {.link = "X", .docDate = day(9)});
+  addBatch(doc, same, 1, {.link = "X", .docDate = day(9)});
+  open();
+  ASSERT_TRUE(wdata().seek("20240309"));
+  PROCDISP(production);
+  const auto links = [&](const std::string& table) {
+    std::string out;
+    for (const Seen& row : rowsOf(table)) out += row.link == "X" ? 'X' : '-';
+    return out;
+  };
+  EXPECT_EQ(links("DETAIL"), "--X");
+  EXPECT_EQ(links("BATCHING"), "X-X");
+  EXPECT_EQ(links("WDATA"), "X");
+  EXPECT_EQ(PROCDISP(production).status, "3 รายการ (S/U)");
+}
+
 TEST_F(Documents_, SendingStateAndRenew) {
   const std::string doc = addDocument({"0000000001", day(1), "08:00:00", "C001", "X"});
   const std::string line = addLine(doc, {.link = "X"});
@@ -279,11 +304,65 @@ TEST_F(Documents_, DeleteAndRecallCascadeToEveryLineAndBatch) {
   EXPECT_EQ(marks("DETAIL"), "**-");
   EXPECT_EQ(marks("BATCHING"), "***");
 
+  // A recall brings back rows the link may have sent before: they go again as they stand.
+  for (const char* table : {"WDATA", "DETAIL", "BATCHING"}) {
+    Table& t = *tables.table(table);
+    for (t.goTop(); !t.eof(); t.skip()) {
+      ASSERT_EQ(t.lockRecord(), LockResult::Locked);
+      t.setField("LINK", Value("X"));
+      ASSERT_TRUE(t.commit());
+      t.unlockRecords();
+    }
+  }
+  wdata().goTop();
   ui.expectYesNo("ยกเลิกการสั่งลบข้อมูลนี้", true);
   EXPECT_TRUE(documents.PDELETE());
   EXPECT_EQ(marks("WDATA"), "--");
   EXPECT_EQ(marks("DETAIL"), "---") << "the line marked on its own comes back too";
   EXPECT_EQ(marks("BATCHING"), "---");
+  for (const char* table : {"WDATA", "DETAIL", "BATCHING"})
+    for (const Seen& row : rowsOf(table))
+      EXPECT_EQ(row.link, row.key.starts_with(doc) ? " " : "X") << table << " " << row.key;
+  expectConsistent();
+}
+
+// A recall that a refused row stops (here the batches, which this station may only read) leaves
+// the document marked, so the same button, asking the same question, recalls the rest (once the
+// document came back first, and the button then offered to delete it again).
+TEST_F(Documents_, ARecallStoppedByARefusedRowIsFinishedByRunningItAgain) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to become another user";
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::string doc = addDocument({"0000000001"});
+  const std::string line = addLine(doc, {});
+  addBatch(doc, line, 1, {});
+  addBatch(doc, line, 2, {});
+  open();
+  ui.expectYesNo("สั่งทำเครื่องหมายลบข้อมูลนี้", true);
+  ASSERT_TRUE(documents.PDELETE());
+  tables.closeAll();
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    std::filesystem::permissions(entry.path(), std::filesystem::perms(0666));
+  std::filesystem::permissions(dir / "BATCHING.DBF", std::filesystem::perms(0644));
+  const auto asNobody = [&] {
+    if (setgid(65534) != 0 || setuid(65534) != 0) std::_Exit(2);
+    if (!openProductionTables(ctx, tables)) std::_Exit(3);
+    errors.expect("");
+    ui.expectYesNo("ยกเลิกการสั่งลบข้อมูลนี้", true);
+    ui.expectMessage("ไม่สามารถบันทึกได้ !", kDocumentTitle);
+    std::_Exit(documents.PDELETE() ? 4 : 0);
+  };
+  EXPECT_EXIT(asNobody(), ::testing::ExitedWithCode(0), "");
+  const auto marks = [&](const std::string& table) {
+    std::string out;
+    for (const Seen& row : rowsOf(table)) out += row.deleted ? '*' : '-';
+    return out;
+  };
+  EXPECT_EQ(marks("WDATA") + marks("DETAIL") + marks("BATCHING"), "*-**");
+
+  open();
+  ui.expectYesNo("ยกเลิกการสั่งลบข้อมูลนี้", true);
+  EXPECT_TRUE(documents.PDELETE());
+  EXPECT_EQ(marks("WDATA") + marks("DETAIL") + marks("BATCHING"), "----");
   expectConsistent();
 }
 

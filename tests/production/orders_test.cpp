@@ -208,10 +208,14 @@ TEST_F(Orders, DeletingALineMarksAllItsBatchesAndRecallingItRecallsThemAll) {
   EXPECT_TRUE(deleteOrRecallLine(production));
   EXPECT_EQ(marks(), (std::vector<std::string>{"*F1", "*0001", "*0002", "*0003"}));
 
+  // What the link had sent is to be sent again as it now stands.
+  tables.select(kDetailAlias);
+  ASSERT_TRUE(writeUpdate(ctx, tables, [](Table& t) { t.setField("LINK", Value("X")); }));
   ui.expectYesNo("คุณต้องการยกเลิกการลบรายการนี้ ?", true);
   EXPECT_TRUE(deleteOrRecallLine(production));
   EXPECT_EQ(marks(), (std::vector<std::string>{"F1", "0001", "0002", "0003"}));
   EXPECT_EQ(ui.shown.back(), "  ส่วนบันทึกข้อมูลการทำงาน|คุณต้องการยกเลิกการลบรายการนี้ ?");
+  EXPECT_EQ(rowsOf("DETAIL", {"LINK"}), (std::vector<std::string>{""}));
 }
 
 // ---- The order dialog ----

@@ -109,7 +109,7 @@ TEST_F(ReportDataTest, TheWalkTakesTheLastDayAndStopsAfterIt) {
 }
 
 // Printed through the layout engine: each row reads its customer through the relation and its
-// first material's name from RAWMAT.
+// materials' names from RAWMAT, by their very codes.
 TEST_F(ReportDataTest, RowsReadTheirCustomerAndMaterialNames) {
   {
     ScriptedErrors quiet;
@@ -127,9 +127,13 @@ TEST_F(ReportDataTest, RowsReadTheirCustomerAndMaterialNames) {
     ASSERT_TRUE(t.open(dir / "DETAIL.DBF", OpenMode::Exclusive));
     t.goTo(1);
     ASSERT_TRUE(t.setField("AGG1", Value("UREA")));
+    // No raw material has this code, though urea's begins with it.
+    ASSERT_TRUE(t.setField("AGG2", Value("UR")));
   }
   addBatch(d, l, 1, {.actual1 = 12});
-  report.lines = {"D LF SAYR1 00100 ALLTRIM(COMPANY->NAME)+'|'+ALLTRIM(CAGGNAME1)+'|'+ALLTRIM(FORMULA->NAME)"};
+  report.lines = {
+      "D LF SAYR1 00100 ALLTRIM(COMPANY->NAME)+'|'+ALLTRIM(CAGGNAME1)+'|'+CAGGNAME2+'|'+"
+      "ALLTRIM(FORMULA->NAME)"};
   report.settings.CFGROUP = report.settings.CFBLOCK = "NUMBER";
   class Kept : public ReportOutput {
    public:
@@ -144,7 +148,7 @@ TEST_F(ReportDataTest, RowsReadTheirCustomerAndMaterialNames) {
   } out;
   ASSERT_TRUE(openCriteriaTables(report));
   ASSERT_TRUE(REPCREA(report, out));
-  EXPECT_EQ(out.texts, (std::vector<std::string>{"Green Farm Co|urea 46-0-0|15-15-15"}));
+  EXPECT_EQ(out.texts, (std::vector<std::string>{"Green Farm Co|urea 46-0-0||15-15-15"}));
 }
 
 TEST_F(ReportDataTest, AnEndBeforeTheStartPrintsNothingAndSaysSo) {

@@ -1,6 +1,8 @@
 // The layout engine over a small report table of its own: lines and pitch, page breaks and the
-// page footer, groups and blocks by prefix equality, sums, NPGNO, and the two mends (a header
-// that fills the page, an expression error told once per report).
+// page footer, groups and blocks by prefix equality, sums, NPGNO, a group eject the definition
+// asks for itself, and the mends (a header that fills the page, an expression error told once
+// per report, a sum of a value that is no number said, a layout line with commas between its
+// columns).
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,19 @@ TEST_F(ReportEngineTest, OneNumberALineSixtyToAPageFromLineOne) {
   EXPECT_FALSE(out.landscape);
 }
 
+// Whatever stands between the columns: a line is a layout line by its first character.
+TEST_F(ReportEngineTest, ALayoutLineWithCommasBetweenItsColumnsPrints) {
+  table(numbered(3));
+  ASSERT_TRUE(print({"D,LF,SAYR1,00100,DETAIL->NUMBER", "T,LF,SAYR1,00200,'end'"}));
+  const auto t = page::textsOf(out.document.pages.at(0));
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[0].text, "1");
+  EXPECT_EQ(t[0].x, 100);
+  EXPECT_EQ(t[0].y, 10);
+  EXPECT_EQ(t[3].text, "end");
+  EXPECT_EQ(t[3].x, 200);
+}
+
 TEST_F(ReportEngineTest, TheLeftMarginAndLandscapeComeFromTheSettingLines) {
   table(numbered(1));
   ASSERT_TRUE(print({"i,leftm 50", "I,STYLE 2", "i,print  ticket ", "D NF SAYL2 00100 'x'"}));
@@ -120,26 +135,49 @@ TEST_F(ReportEngineTest, TheLeftMarginAndLandscapeComeFromTheSettingLines) {
 }
 
 TEST_F(ReportEngineTest, FooterOnEveryPageButTheLastAndPageNumbersWithinTheGroup) {
-  // Two groups of 70 and 30 records; each group starts on a new page.
+  // Two groups of 70 and 30 records; the definition asks for each group on a new page, the
+  // ways a definition can: a line with no style (prints nothing), an item of a printed list,
+  // a branch of IIF, the condition.
   std::vector<Row> rows = numbered(70, "A");
   for (const Row& r : numbered(30, "B")) rows.push_back({"B" + r.number, "B"});
-  table(rows);
-  report.CEJECT = "Y";
-  ASSERT_TRUE(print({"H LF SAYR1 00000 'page '+STR(NPAGE,1)+' of group '+STR(NPGNO,1)",
-                     "D LF SAYR1 00100 DETAIL->NUMBER", "F LF SAYR1 00000 'footer'",
-                     "G LF SAYR1 00000 'group '+DETAIL->GRP", "S LF SAYR1 00000 'end group'",
-                     "T LF SAYR1 00000 'total '+STR(NITEM,3)"}));
-  ASSERT_EQ(out.document.pages.size(), 3u);
-  const auto p1 = texts(0), p2 = texts(1), p3 = texts(2);
-  EXPECT_EQ(p1.front(), "page 1 of group 1");
-  EXPECT_EQ(p1[1], "group A");
-  EXPECT_EQ(p1.back(), "footer");  // followed by page 2 through the line count
-  EXPECT_EQ(p2.front(), "page 2 of group 2");
-  EXPECT_EQ(p2.back(), "end group");  // a group eject: no footer
-  EXPECT_EQ(p3.front(), "page 3 of group 1");
-  EXPECT_EQ(p3[1], "group B");
-  EXPECT_EQ(p3.back(), "total 100");  // the last page has no footer
-  EXPECT_EQ(std::count(p3.begin(), p3.end(), "footer"), 0);
+  const struct {
+    std::string how;
+    std::vector<std::string> lines;
+  } asks[] = {
+      {"no style", {"G NF       00000 CEJECT := 'Y'"}},
+      {"a list", {"H NF SAYR1 00700 '', M->cEject := 'y'"}},
+      {"IIF", {"G NF SAYR1 00700 IIF(DETAIL->GRP = 'A', CEJECT := 'Y', '')"}},
+      {"condition", {"I,CONDI (CEJECT := 'Y') = 'Y'"}},
+  };
+  for (const auto& ask : asks) {
+    SCOPED_TRACE(ask.how);
+    tables.closeAll();
+    std::filesystem::remove(dir / "REP.DBF");
+    table(rows);
+    out = {};
+    report.CEJECT = "N";  // as every loaded definition starts
+    std::vector<std::string> lines = ask.lines;
+    lines.insert(lines.end(),
+                 {"H LF SAYR1 00000 'page '+STR(NPAGE,1)+' of group '+STR(NPGNO,1)",
+                  "D LF SAYR1 00100 DETAIL->NUMBER", "F LF SAYR1 00000 'footer'",
+                  "G LF SAYR1 00000 'group '+DETAIL->GRP", "S LF SAYR1 00000 'end group'",
+                  "T LF SAYR1 00000 'total '+STR(NITEM,3)"});
+    ASSERT_TRUE(print(lines));
+    ASSERT_EQ(out.document.pages.size(), 3u);
+    auto p1 = texts(0), p2 = texts(1), p3 = texts(2);
+    // What the asking lines print: nothing, or the Y of the IIF.
+    for (auto* p : {&p1, &p2, &p3})
+      std::erase_if(*p, [](const std::string& t) { return t.empty() || t == "Y"; });
+    EXPECT_EQ(p1.front(), "page 1 of group 1");
+    EXPECT_EQ(p1[1], "group A");
+    EXPECT_EQ(p1.back(), "footer");  // followed by page 2 through the line count
+    EXPECT_EQ(p2.front(), "page 2 of group 2");
+    EXPECT_EQ(p2.back(), "end group");  // a group eject: no footer
+    EXPECT_EQ(p3.front(), "page 3 of group 1");
+    EXPECT_EQ(p3[1], "group B");
+    EXPECT_EQ(p3.back(), "total 100");  // the last page has no footer
+    EXPECT_EQ(std::count(p3.begin(), p3.end(), "footer"), 0);
+  }
 }
 
 TEST_F(ReportEngineTest, GroupsAndBlocksChangeByPrefixEquality) {
@@ -249,6 +287,26 @@ TEST_F(ReportEngineTest, AnExpressionErrorIsToldOncePerReport) {
   // Two faulty lines, five records: each line's error once.
   EXPECT_EQ(errors.seen.size(), 2u);
   EXPECT_EQ(texts(0).size(), 10u);
+}
+
+// A sum of text adds nothing and is said once for its line; the other slot still sums.
+TEST_F(ReportEngineTest, ASumOfAValueThatIsNoNumberIsSaid) {
+  table({{"1", "A1", 2}, {"2", "A1", 3}, {"3", "A1", 4}});
+  errors.expect("a summed value must be a number");
+  ASSERT_TRUE(print({"D SM       00100 DETAIL->NUMBER", "D SM       00200 DETAIL->ACTUAL1",
+                     "T LF SAYR1 00000 STR(CTOT[1],3)+STR(CTOT[2],3)"}));
+  EXPECT_EQ(errors.seen.size(), 1u);
+  EXPECT_EQ(texts(0), (std::vector<std::string>{"0  9"}));
+}
+
+// Only the definition's own values may be set from it; the engine's counters may not.
+TEST_F(ReportEngineTest, AnAssignmentToAnEngineValueIsAnError) {
+  table(numbered(2));
+  errors.expect("Variable cannot be assigned: NLINE");
+  ASSERT_TRUE(print(
+      {"D LF SAYR1 00100 DETAIL->NUMBER, NLINE := 50", "T LF SAYR1 00000 CSUMTAR := 'free'"}));
+  EXPECT_EQ(errors.seen.size(), 1u);
+  EXPECT_EQ(texts(0), (std::vector<std::string>{"1", "2", "free"}));
 }
 
 TEST_F(ReportEngineTest, TheConditionSelectsRecords) {

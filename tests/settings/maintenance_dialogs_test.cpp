@@ -28,6 +28,8 @@ TEST_F(MaintenanceDialogs, RepairOnlyWhatIsTickedClickedWithTheMouse) {
     EXPECT_TRUE(d.click("start"));
     EXPECT_EQ(d.text("status"), "รายการการผสม");
   });
+  ui.expectMessage("ระเบียนที่ทำเครื่องหมายลบซึ่งนำออกจากแฟ้ม: WDATA 0, DETAIL 0, BATCHING 0",
+                   "  ส่วนบำรุงรักษาแฟ้มข้อมูล");
   FGINDEX(ctx, tables);
   EXPECT_EQ(ui.beeps, 3);
   EXPECT_TRUE(std::filesystem::exists(dir / "data" / "WDATA.NTX"));
@@ -59,20 +61,41 @@ TEST_F(MaintenanceDialogs, DeletionAsksFirstAndARestoreReadsTheNameTyped) {
   FGDELETE(ctx, tables);
   EXPECT_EQ(none.opened, 0);
 
+  // Today's document, to be deleted and read back.
+  {
+    Table wdata(errors);
+    ASSERT_TRUE(wdata.open(dir / "data" / "WDATA.DBF", OpenMode::Exclusive));
+    ASSERT_TRUE(wdata.append());
+    wdata.setField("NUMBER", Value("0000000041"));
+    wdata.setField("DATE", Value(Date::fromYmd(2024, 1, 15)));
+  }
   DialogScript script;
-  script.then(QStringLiteral("  ลบข้อมูลการทำงาน"), [&](Dialog& d) { d.click("start"); });
+  script.then(QStringLiteral("  ลบข้อมูลการทำงาน"), [&](Dialog& d) {
+    // A range whose first day is after its last is refused where it is typed.
+    EXPECT_TRUE(d.type("from", "16/01/2024"));
+    d.click("start");
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_TRUE(d.type("from", "14/01/2024"));
+    d.click("start");
+  });
   script.then(QStringLiteral("  อ่านข้อมูลการทำงาน"), [&](Dialog& d) {
     EXPECT_TRUE(d.type("name", "del0001"));
     d.click("start");
   });
-  ui.expectYesNo("คุณต้องการลบข้อมูล !", true);
-  for (int i = 0; i < 3; ++i) ui.expectYesNo("ลบข้อมูล", true).expectMessage("ทำการลบแฟ้ม");
+  ui.expectYesNo("คุณต้องการลบข้อมูล !", true)
+      .expectMessage("วันเริ่มต้นต้องไม่อยู่หลังวันสุดท้าย");
+  for (int i = 0; i < 3; ++i) ui.expectYesNo("ลบข้อมูล", true);
+  for (int i = 0; i < 3; ++i) ui.expectMessage("ทำการลบแฟ้ม");
   ui.expectMessage("DEL0001");
   FGDELETE(ctx, tables);
-  ui.expectMessage("การอ่านรายการเสร็จเรียบร้อย").expectMessage("การอ่านรายการเสร็จเรียบร้อย");
+  EXPECT_EQ(checkTable(dir / "data" / "WDATA.DBF", dir / "data" / "WDATA.NTX").records, 0u);
+  ui.expectMessage("การอ่านข้อมูลการทำงานเสร็จเรียบร้อย")
+      .expectMessage("การอ่านรายการเสร็จเรียบร้อย")
+      .expectMessage("การอ่านรายการเสร็จเรียบร้อย");
   FGRESTORE(ctx, tables, 1);
   EXPECT_EQ(script.opened, 2);
-  EXPECT_TRUE(checkTable(dir / "data" / "DETAIL.DBF", dir / "data" / "DETAIL.NTX").consistent());
+  EXPECT_TRUE(checkTable(dir / "data" / "WDATA.DBF", dir / "data" / "WDATA.NTX").consistent());
+  EXPECT_EQ(checkTable(dir / "data" / "WDATA.DBF", dir / "data" / "WDATA.NTX").records, 1u);
 }
 
 }  // namespace

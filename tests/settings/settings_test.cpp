@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "data/table/numbering.h"
 #include "settings/clock_setter.h"
 #include "settings/date_time.h"
 #include "settings/fonts.h"
@@ -128,6 +129,63 @@ TEST_F(Variables, WhileAnotherStationHasConsecTheDialogDoesNotOpenAndAfterItNoth
   EXPECT_EQ(settings.CPAGEL, "70");
   EXPECT_EQ(ini("Misc", "PageL"), before);
   EXPECT_EQ(storedNumber(), 41);
+}
+
+// The dialog holds no lock on the counter while it is open: other stations go on taking numbers.
+// What it read is written back only when the operator changed it, and then only over the value
+// it read (once the dialog wrote back the number it showed, and a number another station had
+// taken meanwhile was handed out a second time).
+TEST_F(Variables, TheRunningNumberIsStoredOnlyWhenChangedAndNeverOverANumberTakenMeanwhile) {
+  struct Case {
+    const char* typed;  // nothing: the number left as shown
+    bool taken;         // another station saves a document while the dialog is open
+    double stored;
+  };
+  const Case cases[] = {
+      {nullptr, true, 42}, {"1234", true, 42}, {"1234", false, 1234}, {"41", false, 41},
+      {nullptr, false, 41}};
+  for (const Case& c : cases) {
+    {
+      Table consec(errors);
+      ASSERT_TRUE(consec.open(dir / "data" / "CONSEC.DBF", OpenMode::Exclusive));
+      ASSERT_TRUE(consec.setField("CSNO", Value(41)));
+    }
+    DialogScript script;
+    script.then(kVariables, [&](Dialog& d) {
+      EXPECT_TRUE(d.type("cpagel", "60"));
+      if (c.typed) EXPECT_TRUE(d.type("csno", c.typed));
+      if (c.taken) {
+        Workspace otherStation(errors);
+        EXPECT_EQ(takeDocumentNumber(ctx, otherStation), "0000000041");
+      }
+      d.click("ok");
+    });
+    if (c.typed && c.taken)
+      ui.expectMessage("ระหว่างที่แก้ไข เลขลำดับถูกเปลี่ยนจาก 41 เป็น 42 ที่เครื่องอื่น\nจึงไม่ได้บันทึกเลขลำดับ 1234",
+                       "  ส่วนการกำหนดค่าตัวแปรต่างๆ");
+    VARSET(ctx, tables);
+    EXPECT_EQ(storedNumber(), c.stored) << (c.typed ? c.typed : "as shown") << " " << c.taken;
+    EXPECT_EQ(ini("Misc", "PageL"), "60") << "the settings are stored all the same";
+    std::filesystem::remove(dir / "MAIN.INI");
+  }
+}
+
+TEST_F(Variables, AYesNoListShowsABlankSettingBlankAndKeepsIt) {
+  settings.CQRCODE = "";
+  settings.CAUTOC = "";
+  DialogScript script;
+  script.then(kVariables, [&](Dialog& d) {
+    EXPECT_EQ(d.control<QComboBox>("cqrcode")->currentText(), "");
+    EXPECT_EQ(d.control<QComboBox>("cpreview")->currentText(), "Y");
+    EXPECT_EQ(d.control<QComboBox>("cpreview")->count(), 2) << "no blank where there was none";
+    d.control<QComboBox>("cautoc")->setCurrentText("N");
+    d.click("ok");
+  });
+  VARSET(ctx, tables);
+  EXPECT_EQ(settings.CQRCODE, "");
+  EXPECT_EQ(ini("Misc", "QRCode"), "");
+  EXPECT_EQ(settings.CAUTOC, "N");
+  EXPECT_EQ(ini("Misc", "AutoComp"), "N");
 }
 
 // A clock setter that records what it was asked and answers as told.

@@ -3,10 +3,12 @@
 //   ticket.pdf    the ticket of the latest work document (its print counter goes up, as on paper)
 //   CODE.pdf      every report of REPLIST whose definition CODE.txt is there, over every work
 //                 document's dates, customers and formulas
-// Messages the station would show are printed to standard error. Exit status 0 when every
-// file was written, 1 otherwise, 2 for a wrong call.
+// Messages the station would show are printed to standard error; each file's name to standard
+// output, followed by " (not written)" when it was not. Exit status 0 when every file was
+// written, 1 otherwise, 2 for a wrong call; --help (-h) prints the usage and exits 0.
 #include <QGuiApplication>
 #include <QString>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -77,6 +79,16 @@ class PdfFile : public TicketOutput, public ReportOutput {
   std::filesystem::path file_;
 };
 
+constexpr const char* kUsage =
+    "usage: blendprint OUTPUT_DIR [MAIN.INI]\n"
+    "  Run in an installation's folder: writes the latest work document's ticket (ticket.pdf;\n"
+    "  its print counter goes up, as on paper) and every report of REPLIST whose definition is\n"
+    "  there (CODE.pdf, over every document's dates) into OUTPUT_DIR, without a printer or a\n"
+    "  display. MAIN.INI is the installation's settings (./MAIN.INI unless given).\n"
+    "  Each file is named on standard output, with \" (not written)\" when it was not; the\n"
+    "  station's messages go to standard error.\n"
+    "  Exit status: 0 every file written, 1 one was not, 2 a wrong call.\n";
+
 // The first and last dates of the work documents.
 std::pair<Date, Date> documentDates(Context& ctx) {
   Table t(ctx.errors);
@@ -92,18 +104,40 @@ std::pair<Date, Date> documentDates(Context& ctx) {
   return {first, last};
 }
 
+// Names a file as written or not.
+void say(const std::filesystem::path& file, bool written) {
+  std::printf("%s%s\n", file.c_str(), written ? "" : " (not written)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: blendprint OUTPUT_DIR [MAIN.INI]\n");
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  for (const std::string& a : args)
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+  // An option this tool does not know is refused, never taken for a folder ("./-x" names one).
+  const auto option = std::find_if(args.begin(), args.end(),
+                                   [](const std::string& a) { return a.starts_with('-'); });
+  if (args.empty() || args.size() > 2 || option != args.end()) {
+    if (option != args.end())
+      std::fprintf(stderr, "blendprint: unknown option %s\n", option->c_str());
+    std::fputs(kUsage, stderr);
     return 2;
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   installThaiFontSubstitutions();
   const std::filesystem::path out = std::filesystem::absolute(argv[1]);
-  std::filesystem::create_directories(out);
+  std::error_code made;
+  std::filesystem::create_directories(out, made);
+  if (made || !std::filesystem::is_directory(out, made)) {
+    std::fprintf(stderr, "blendprint: %s: no folder to write into (%s)\n", out.c_str(),
+                 made ? made.message().c_str() : "not a folder");
+    return 1;
+  }
 
   ConsoleUi ui;
   ConsoleErrors errors;
@@ -116,14 +150,10 @@ int main(int argc, char** argv) {
   tables.setKeyCompiler(expressionKeys(tables, errors, &names));
   bool ok = true;
 
-  if (openProductionTables(ctx, tables)) {
-    PdfFile ticket(out / "ticket.pdf");
-    printTicket(ctx, tables, ticket);
-    ok = ok && ticket.written;
-    std::printf("%s\n", (out / "ticket.pdf").c_str());
-  } else {
-    ok = false;
-  }
+  PdfFile ticket(out / "ticket.pdf");
+  if (openProductionTables(ctx, tables)) printTicket(ctx, tables, ticket);
+  ok = ok && ticket.written;
+  say(out / "ticket.pdf", ticket.written);
   tables.closeAll();
 
   std::vector<std::pair<std::string, std::string>> reports;
@@ -151,7 +181,7 @@ int main(int argc, char** argv) {
     }
     tables.closeAll();
     ok = ok && pdf.written;
-    std::printf("%s%s\n", (out / (code + ".pdf")).c_str(), pdf.written ? "" : " (not written)");
+    say(out / (code + ".pdf"), pdf.written);
   }
   return ok ? 0 : 1;
 }

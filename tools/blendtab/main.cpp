@@ -28,11 +28,17 @@ const std::vector<Command>& commands() {
        {}, {}, 1, 1, blend::dumpCommand},
       {"check", "TABLE [--repair]",
        "Reads the table and its index (TABLE.NTX beside it) without changing either: the\n"
-       "header's count against the file, and every record's key, computed afresh, against\n"
-       "the index (entries past the end, listed twice, under a stale key or out of order,\n"
-       "records missing, a change a station left unfinished). Exits 1 on any disagreement.\n"
-       "--repair then puts it right with the table opened exclusively: the count made to\n"
-       "match the file and the index rebuilt with its own key (or the table's layout key).\n",
+       "field descriptors against the records (names of A-Z, 0-9 and _, known types, widths\n"
+       "that fit the record), the header's count against the file, and every record's key,\n"
+       "computed afresh, against the index (entries past the end, listed twice, under a\n"
+       "stale key or out of order, records missing, a change a station left unfinished).\n"
+       "A table of the station's own also has no blank live record and no two live records\n"
+       "with the same code, document number or order line's or batch's identifiers.\n"
+       "Exits 1 on anything found. --repair then puts right what can be without guessing,\n"
+       "with the table opened exclusively, and says what it could not: the count made to\n"
+       "match the file, blank live records and exact copies marked deleted (records that\n"
+       "share a key but differ are left), lower-case field names upper-cased, and the index\n"
+       "rebuilt with its own key (or the table's layout key).\n",
        {"--repair"}, {}, 1, 1, blend::checkCommand},
       {"reindex", "TABLE [KEY]",
        "Rebuilds TABLE.NTX with KEY, or the key it has, or the table's own key; the table\n"
@@ -60,14 +66,27 @@ const std::vector<Command>& commands() {
        {"--overwrite"}, {}, 1, 1, blend::backupCodesCommand},
       {"restore", "DIR (NAME | --codes) [--overwrite]",
        "Merges back-up set NAME into the work tables: a record whose key the table holds is\n"
-       "left (recalled when marked deleted), any other added; restoring twice adds nothing.\n"
-       "--codes puts the six code tables back from the back-up directory, each only while no\n"
+       "left (recalled when marked deleted), any other added; restoring twice adds nothing. A\n"
+       "safety set's records that were marked deleted come back marked. A table not restored\n"
+       "is named with the reason. --codes puts the six code tables back from the back-up\n"
+       "directory, each only when its file reads as that table (fields, size), only while no\n"
        "station has it open and only with --overwrite; their indexes are rebuilt on next use.\n"
        BLENDTAB_MAINTENANCE_STATUSES,
        {"--codes", "--overwrite"}, {}, 1, 2, blend::restoreCommand},
+      {"delete", "DIR --from DATE --to DATE",
+       "Deletes the work data of the installation in DIR whose date lies in the range, as the\n"
+       "station's deletion does: documents by DATE, order lines and batches by DOC_DATE, from\n"
+       "all three tables or from none. Each table is held alone (5 s); what is deleted, and the\n"
+       "records already marked deleted that the tables' pack removes with it, is first written\n"
+       "to a safety set DELnnnn in the back-up directory and read back (restore DIR DELnnnn\n"
+       "brings it back). A table held elsewhere or a copy not written deletes nothing.\n"
+       BLENDTAB_MAINTENANCE_STATUSES,
+       {}, {"--from", "--to"}, 1, 1, blend::deleteCommand},
       {"repair", "DIR",
        "Packs and re-indexes every table of the installation in DIR, each opened exclusively;\n"
-       "a table another station holds for 5 s is reported and the others go on.\n"
+       "a table another station holds for 5 s is reported and the others go on. The records\n"
+       "marked deleted that the packs remove are first kept in a safety set DELnnnn in the\n"
+       "back-up directory; the end says how many each table lost.\n"
        BLENDTAB_MAINTENANCE_STATUSES,
        {}, {}, 1, 1, blend::repairCommand},
   };

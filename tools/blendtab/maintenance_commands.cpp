@@ -1,5 +1,6 @@
 #include "maintenance_commands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -23,15 +24,16 @@ namespace {
 // windows to standard output, and a question is answered by the command line (--overwrite).
 class ConsoleUi : public Ui {
  public:
-  explicit ConsoleUi(bool yes) : yes_(yes) {}
+  // `yes` answers every question; `because` says why in what is printed.
+  ConsoleUi(bool yes, const char* because) : yes_(yes), because_(because) {}
 
   void message(std::string_view text, std::string_view title, MessageKind) override {
     std::fprintf(stderr, "%s: %.*s\n", trimmed(title).c_str(), static_cast<int>(text.size()),
                  text.data());
   }
   bool yesNo(std::string_view text, std::string_view title) override {
-    std::fprintf(stderr, "%s: %.*s %s\n", trimmed(title).c_str(), static_cast<int>(text.size()),
-                 text.data(), yes_ ? "yes (--overwrite)" : "no (give --overwrite)");
+    std::fprintf(stderr, "%s: %.*s %s (%s)\n", trimmed(title).c_str(),
+                 static_cast<int>(text.size()), text.data(), yes_ ? "yes" : "no", because_);
     return yes_;
   }
   void beep(int, int) override {}
@@ -51,6 +53,7 @@ class ConsoleUi : public Ui {
     return std::string(s);
   }
   bool yes_;
+  const char* because_;
 };
 
 // An installation's folder made current, its settings read (not completed: a tool changes no
@@ -65,7 +68,11 @@ struct Installation {
   fs::path previous;
   std::string problem;
 
-  Installation(const std::string& dir, bool overwrite) : ui(overwrite) {
+  // Questions are answered by --overwrite.
+  Installation(const std::string& dir, bool overwrite)
+      : Installation(dir, overwrite, overwrite ? "--overwrite" : "give --overwrite") {}
+  // Questions are answered `yes`, `because` says why.
+  Installation(const std::string& dir, bool yes, const char* because) : ui(yes, because) {
     std::error_code ec;
     const fs::path ini = fs::path(dir) / "MAIN.INI";
     if (!fs::is_regular_file(ini, ec)) {
@@ -106,6 +113,35 @@ std::optional<Date> dateArgument(const std::string& text) {
   return d;
 }
 
+// Both dates, the first not after the last; nothing (after the usage message) otherwise.
+std::optional<std::pair<Date, Date>> rangeArguments(const CommandArgs& args, const char* command) {
+  const auto from = dateArgument(args.value("--from"));
+  const auto to = dateArgument(args.value("--to"));
+  if (!from || !to) {
+    usage(std::string(command) + " needs --from and --to as DD/MM/YYYY or YYYY-MM-DD");
+    return std::nullopt;
+  }
+  if (!rangeInOrder(*from, *to)) {
+    usage("--from " + DTOC(*from) + " is after --to " + DTOC(*to) + ": nothing done");
+    return std::nullopt;
+  }
+  return std::make_pair(*from, *to);
+}
+
+// A back-up name typed in UTF-8, as the station stores it (code page 874, upper case); empty
+// when it is not one (after the usage message).
+std::string backupNameArgument(const std::string& typed) {
+  const std::string name = upperAscii(utf8ToCp874(typed));
+  // A character the code page lacks comes out as "?", which no typed name holds.
+  const bool convertible = std::count(name.begin(), name.end(), '?') ==
+                           std::count(typed.begin(), typed.end(), '?');
+  if (!convertible || !validBackupName(name)) {
+    usage("a back-up name is 1 to 7 characters of code page 874 (Thai, Latin) without \".\"");
+    return {};
+  }
+  return name;
+}
+
 int finish(const MaintenanceReport& report) {
   std::printf("done %d, left out %d, missing %d, held elsewhere %d, failed %d\n", report.done,
               report.skipped, report.missing, report.busy, report.failed);
@@ -121,19 +157,20 @@ int finish(const MaintenanceReport& report) {
 }  // namespace
 
 int backupCommand(const CommandArgs& args) {
-  const auto from = dateArgument(args.value("--from"));
-  const auto to = dateArgument(args.value("--to"));
-  if (!from || !to) return usage("backup needs --from and --to as DD/MM/YYYY or YYYY-MM-DD");
-  std::string name = upperAscii(args.value("--name"));
-  if (name.empty()) {
+  const auto range = rangeArguments(args, "backup");
+  if (!range) return 2;
+  std::string name;
+  if (args.value("--name").empty()) {
     // One set per first day: B + YYMMDD.
-    name = "B" + DTOS(*from).substr(2);
+    name = "B" + DTOS(range->first).substr(2);
+  } else {
+    name = backupNameArgument(args.value("--name"));
+    if (name.empty()) return 2;
   }
-  if (!validBackupName(name)) return usage("a back-up name is 1 to 7 characters without \".\"");
   Installation in(args.operands[0], args.has("--overwrite"));
   if (!in.problem.empty()) return usage(in.problem);
-  std::printf("back-up set %s\n", name.c_str());
-  return finish(backupWork(in.ctx, in.ws, name, *from, *to));
+  std::printf("back-up set %s\n", cp874ToUtf8(name).c_str());
+  return finish(backupWork(in.ctx, in.ws, name, range->first, range->second));
 }
 
 int backupCodesCommand(const CommandArgs& args) {
@@ -149,9 +186,18 @@ int restoreCommand(const CommandArgs& args) {
   Installation in(args.operands[0], args.has("--overwrite"));
   if (!in.problem.empty()) return usage(in.problem);
   if (codes) return finish(restoreCodes(in.ctx, in.ws));
-  const std::string name = upperAscii(args.operands[1]);
-  if (!validBackupName(name)) return usage("a back-up name is 1 to 7 characters without \".\"");
+  const std::string name = backupNameArgument(args.operands[1]);
+  if (name.empty()) return 2;
   return finish(restoreWork(in.ctx, in.ws, name));
+}
+
+int deleteCommand(const CommandArgs& args) {
+  const auto range = rangeArguments(args, "delete");
+  if (!range) return 2;
+  // The command is the administrator's answer to the station's questions.
+  Installation in(args.operands[0], true, "blendtab delete");
+  if (!in.problem.empty()) return usage(in.problem);
+  return finish(deleteWork(in.ctx, in.ws, range->first, range->second));
 }
 
 int repairCommand(const CommandArgs& args) {

@@ -251,18 +251,44 @@ int dumpCommand(const CommandArgs& args) {
   return t.errors.count > 0 ? 1 : 0;
 }
 
+namespace {
+
+// The station's own tables have rules for their records (layouts.h); any other table has none.
+CheckRules rulesFor(const TableLayout* layout) {
+  CheckRules rules;
+  if (layout) {
+    rules.uniqueKey = layout->uniqueKey;
+    rules.noBlankRecords = true;
+  }
+  return rules;
+}
+
+void printLines(const char* prefix, const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) std::printf("  %s%s\n", prefix, cp874ToUtf8(line).c_str());
+}
+
+}  // namespace
+
 int checkCommand(const CommandArgs& args) {
   const TableFiles files = tableFiles(args.operands[0]);
   if (!fs::exists(files.table)) return fail("no table " + files.table.string());
-  const TableCheck check = checkTable(files.table, files.index);
-  std::printf("%s: %u records", files.table.string().c_str(), check.records);
-  if (check.statedCount != check.records) std::printf(" (the header counts %u)", check.statedCount);
-  std::printf("\n");
+  const TableLayout* layout = findLayout(files.name);
+  const CheckRules rules = rulesFor(layout);
+  const TableCheck check = checkTable(files.table, files.index, 20, rules);
+  if (check.opened) {
+    std::printf("%s: %u records", files.table.string().c_str(), check.records);
+    if (check.statedCount != check.records)
+      std::printf(" (the header counts %u)", check.statedCount);
+    std::printf("\n");
+  } else {
+    std::printf("%s: cannot be opened (the header counts %u records)\n",
+                files.table.string().c_str(), check.statedCount);
+  }
   if (check.indexPresent && !check.expression.empty())
     std::printf("index %s on %s: %u entries\n", files.index.string().c_str(),
                 cp874ToUtf8(check.expression).c_str(), check.entries);
-  for (const std::string& line : check.findings) std::printf("  %s\n", cp874ToUtf8(line).c_str());
-  for (const std::string& line : check.notes) std::printf("  note: %s\n", cp874ToUtf8(line).c_str());
+  printLines("", check.findings);
+  printLines("note: ", check.notes);
   if (check.consistent()) {
     std::printf("consistent\n");
     return 0;
@@ -270,12 +296,13 @@ int checkCommand(const CommandArgs& args) {
   std::printf("INCONSISTENT: %zu finding(s)\n", check.findings.size());
   if (!args.has("--repair")) return 1;
 
-  const TableLayout* layout = findLayout(files.name);
-  std::string why;
-  if (!repairTable(files.table, files.index, layout ? layout->indexKey : std::string(), why))
-    return fail("not repaired: " + why);
-  const TableCheck after = checkTable(files.table, files.index);
-  for (const std::string& line : after.findings) std::printf("  %s\n", cp874ToUtf8(line).c_str());
+  const TableRepair repair =
+      repairTable(files.table, files.index, layout ? layout->indexKey : std::string(), rules);
+  printLines("mended: ", repair.mended);
+  printLines("not mended: ", repair.unmended);
+  if (!repair.done) return fail("not repaired: " + repair.why);
+  const TableCheck after = checkTable(files.table, files.index, 20, rules);
+  printLines("", after.findings);
   std::printf("%s\n", after.consistent() ? "repaired: consistent" : "STILL INCONSISTENT");
   return after.consistent() ? 0 : 1;
 }

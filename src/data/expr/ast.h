@@ -26,6 +26,7 @@ enum class NodeKind {
   Or,
   Not,
   List,      // comma list at the outer level
+  Assign,    // name := children[0]: sets a named value the caller lets expressions set
 };
 
 struct Node {
@@ -34,7 +35,7 @@ struct Node {
   Tok op = Tok::End;  // Binary: the operator
   Value value;        // Literal
   std::string alias;  // Field
-  std::string name;   // Field, Memvar, Name, Call (as written)
+  std::string name;   // Field, Memvar, Name, Call, Assign (as written)
   const FunctionDef* function = nullptr;  // Call: resolved at compile time, or null (unknown)
   std::vector<int> children;
 };

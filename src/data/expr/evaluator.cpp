@@ -73,6 +73,8 @@ Value Evaluator::eval(int index) {
       return element(node);
     case NodeKind::Call:
       return call(node);
+    case NodeKind::Assign:
+      return assign(node);
     case NodeKind::Binary:
       return binary(node);
     case NodeKind::List: {
@@ -246,6 +248,19 @@ Value Evaluator::element(const Node& node) {
       v = raiseError(env_, errc::kArgument, 1068, "Argument error", "array access", {array, index},
                      retry);
     }
+    if (!retry) return v;
+  }
+}
+
+// The value is worked out once; a retry tries the assignment again with it. The expression's
+// value is what was assigned.
+Value Evaluator::assign(const Node& node) {
+  const Value value = eval(node.children[0]);
+  for (;;) {
+    if (env_.assignable && env_.assignable->assign(node.name, value)) return value;
+    bool retry;
+    Value v = raiseError(env_, errc::kNoVariable, 1003, "Variable cannot be assigned", node.name,
+                         {value}, retry);
     if (!retry) return v;
   }
 }

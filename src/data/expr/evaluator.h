@@ -25,6 +25,7 @@ class Evaluator {
   Value field(const Node& node);
   Value memvar(const Node& node);
   Value element(const Node& node);
+  Value assign(const Node& node);
 
   const Tree& tree_;
   Env& env_;

@@ -3,8 +3,9 @@
 // compiled once and evaluated many times against the open tables and the named values.
 //
 // Nothing here throws. A syntax error is reported to the error handler when the text is
-// compiled; type mismatches, unknown names and unknown functions when it is evaluated. The
-// handler's answer decides: a substitute value, NIL (default), or another try (retry).
+// compiled; type mismatches, unknown names, unknown functions and an assignment to a name the
+// caller does not let expressions set when it is evaluated. The handler's answer decides: a
+// substitute value, NIL (default), or another try (retry).
 
 #include <memory>
 #include <string>
@@ -34,6 +35,9 @@ struct Env {
   const NamedValues* names = nullptr;
   Clock* clock = nullptr;
   const Settings* settings = nullptr;  // the weight picture of ZERO2
+  // Where an inline assignment "name := value" goes: only the names these values let expressions
+  // set (NamedValues::allowAssignment). Null: every assignment is a runtime error.
+  NamedValues* assignable = nullptr;
 };
 
 }  // namespace blend::expr

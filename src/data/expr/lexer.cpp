@@ -72,6 +72,7 @@ std::vector<Token> tokenize(std::string_view s) {
     } else {
       const auto two = rest.substr(0, 2);
       if (two == "->") push(Tok::Arrow, i, 2);
+      else if (two == ":=") push(Tok::Assign, i, 2);
       else if (two == "**") push(Tok::Power, i, 2);
       else if (two == "==") push(Tok::ExactEq, i, 2);
       else if (two == "!=" || two == "<>") push(Tok::NotEq, i, 2);

@@ -20,7 +20,8 @@ enum class Tok {
   LBracket,
   RBracket,
   Comma,
-  Arrow,  // ->
+  Arrow,   // ->
+  Assign,  // :=
   Plus,
   Minus,
   Star,

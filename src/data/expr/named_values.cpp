@@ -12,6 +12,17 @@ void NamedValues::erase(std::string_view name) {
   if (auto it = values_.find(upperAscii(name)); it != values_.end()) values_.erase(it);
 }
 
+void NamedValues::allowAssignment(std::string_view name) {
+  assignable_.insert(upperAscii(name));
+}
+
+bool NamedValues::assign(std::string_view name, Value value) {
+  std::string upper = upperAscii(name);
+  if (!assignable_.contains(upper)) return false;
+  values_[std::move(upper)] = std::move(value);
+  return true;
+}
+
 std::optional<Value> NamedValues::get(std::string_view name) const {
   if (auto it = values_.find(upperAscii(name)); it != values_.end()) return it->second;
   if (!settings_) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "parser.h"
 
+#include <algorithm>
+
 #include "data/number_text.h"
 #include "data/text_util.h"
 #include "functions.h"
@@ -69,7 +71,7 @@ class Parser {
 
   int list(int& depth) {
     int d;
-    int first = orExpr(d);
+    int first = expression(d);
     if (!error_.empty() || peek().kind != Tok::Comma) {
       depth = d;
       return first;
@@ -78,10 +80,36 @@ class Parser {
     n.children.push_back(first);
     int maxDepth = d;
     while (error_.empty() && accept(Tok::Comma)) {
-      n.children.push_back(orExpr(d));
+      n.children.push_back(expression(d));
       maxDepth = std::max(maxDepth, d);
     }
     return error_.empty() ? add(std::move(n), depth, {maxDepth}) : -1;
+  }
+
+  Tok kindAt(size_t i) const { return tokens_[std::min(i, tokens_.size() - 1)].kind; }
+
+  // An inline assignment "name := value" or "M->name := value" binds loosest of all and groups
+  // from the right (a := b := 1); whether the name may be set is the evaluation's to decide.
+  int expression(int& depth) {
+    size_t at = pos_;
+    if (kindAt(at) == Tok::Name && equalsIgnoringCase(tokens_[at].text, "M") &&
+        kindAt(at + 1) == Tok::Arrow && kindAt(at + 2) == Tok::Name &&
+        kindAt(at + 3) == Tok::Assign)
+      at += 2;
+    if (kindAt(at) == Tok::Name && kindAt(at + 1) == Tok::Assign) {
+      Node n{NodeKind::Assign};
+      n.name = tokens_[at].text;
+      pos_ = at + 2;
+      if (++nesting_ > kMaxDepth) return fail("expression too complex");
+      int d;
+      const int value = expression(d);
+      --nesting_;
+      n.children = {value};
+      return error_.empty() ? add(std::move(n), depth, {d}) : -1;
+    }
+    const int result = orExpr(depth);
+    if (error_.empty() && peek().kind == Tok::Assign) return fail("only a name can be assigned");
+    return result;
   }
 
   // The binary operators by rank, loosest first; each rank groups from left to right.
@@ -180,7 +208,7 @@ class Parser {
       case Tok::LParen: {
         take();
         if (++nesting_ > kMaxDepth) return fail("expression too complex");
-        int inner = orExpr(depth);
+        int inner = expression(depth);
         --nesting_;
         if (error_.empty() && !accept(Tok::RParen)) return fail("\")\" expected");
         return inner;
@@ -215,7 +243,7 @@ class Parser {
           if (peek().kind == Tok::Comma || peek().kind == Tok::RParen) {
             n.children.push_back(add(Node{NodeKind::Literal}, d));
           } else {
-            n.children.push_back(orExpr(d));
+            n.children.push_back(expression(d));
           }
           maxDepth = std::max(maxDepth, d);
         } while (error_.empty() && accept(Tok::Comma));
@@ -234,7 +262,7 @@ class Parser {
     while (error_.empty() && accept(Tok::LBracket)) {
       if (++nesting_ > kMaxDepth) return fail("expression too complex");
       int d;
-      int index = orExpr(d);
+      int index = expression(d);
       --nesting_;
       if (error_.empty() && !accept(Tok::RBracket)) return fail("\"]\" expected");
       Node n{NodeKind::Element};

@@ -2,6 +2,7 @@
 #include <system_error>
 
 #include "data/format.h"
+#include "data/layouts.h"
 #include "safe_copy.h"
 #include "steps.h"
 
@@ -33,25 +34,82 @@ bool isTable(const std::filesystem::path& path) {
   return ext == ".dbf";
 }
 
+// The fields of a table as a creator lists them: names without regard to case.
+std::vector<FieldDef> defsOf(const std::vector<Field>& fields) {
+  std::vector<FieldDef> defs;
+  for (const Field& f : fields) defs.push_back({upperAscii(f.name), f.type, f.width, f.decimals});
+  return defs;
+}
+
+// Whether `bytes` read as the table whose place they take (`replaced`, there or not): a header
+// the engine reads, the fields of that table's layout (or of the file it replaces), and a size
+// that holds every record the header counts. A file cut short, emptied or from another table
+// would otherwise go in and leave the station a table it cannot read.
+bool readsAsTable(const std::string& bytes, const std::filesystem::path& replaced,
+                  std::string& why) {
+  DbfHeader header;
+  std::string engine;
+  if (!parseDbfHeader(bytes, header, engine)) {
+    why = "อ่านเป็นตารางไม่ได้: " + engine + ", " + std::to_string(bytes.size()) + " bytes";
+    return false;
+  }
+  const std::uint64_t needed =
+      header.headerLength + std::uint64_t{header.count} * header.recordLength;
+  if (needed > bytes.size()) {
+    why = "ตารางนับได้ " + std::to_string(header.count) + " ระเบียน แต่แฟ้มมีเพียง " +
+          std::to_string(bytes.size()) + " ไบต์ (ต้องมี " + std::to_string(needed) + ")";
+    return false;
+  }
+  const std::vector<FieldDef> fields = defsOf(header.fields);
+  const TableLayout* layout = findLayout(replaced.stem().string());
+  if (layout) {
+    std::vector<FieldDef> expected = layout->fields;
+    for (FieldDef& f : expected) f.name = upperAscii(f.name);
+    if (fields == expected) return true;
+  }
+  // An installation whose table has other fields than this version's layout keeps its own.
+  std::string live, ignored;
+  DbfHeader liveHeader;
+  if (readWholeFile(replaced, live, ignored) && parseDbfHeader(live, liveHeader, ignored) &&
+      defsOf(liveHeader.fields) == fields)
+    return true;
+  if (!layout && live.empty()) return true;  // nothing to hold it against
+  why = "ฟิลด์ของแฟ้มไม่ตรงกับตาราง " + (layout ? layout->name : replaced.stem().string());
+  return false;
+}
+
 void tellNotWritten(Context& ctx, std::string_view target, const std::string& why) {
   ctx.ui.message("เขียนแฟ้ม " + shown(target) + " ไม่ครบ (" + why +
                      ") จึงไม่ได้เปลี่ยนแปลงแฟ้มใด ข้อมูลเดิมยังอยู่ครบ",
                  kCopyTitle, MessageKind::Warning);
 }
 
-// A whole file over its destination. A table put back over a live one goes in only while no
-// station has that table open (held within 5 s, else "ถูกใช้งานอยู่"); its index file is then
-// removed, so that the next open builds it from what was put back instead of trusting an index
-// of other records.
-Step copyWholeFile(Context& ctx, const std::filesystem::path& from,
-                   const std::filesystem::path& to, std::string_view source,
-                   std::string_view target) {
-  std::string bytes, why;
+// A whole file's bytes, when they may take the destination's place: a table must read as the
+// table it replaces (readsAsTable).
+Step readWhole(Context& ctx, const std::filesystem::path& from, const std::filesystem::path& to,
+               std::string_view source, std::string_view target, std::string& bytes) {
+  std::string why;
   if (!readWholeFile(from, bytes, why)) {
     ctx.ui.message("ไม่สามารถเปิดแฟ้ม " + shown(source) + " ได้ (" + why + ")", kCopyTitle,
                    MessageKind::Warning);
     return Step::Failed;
   }
+  if (isTable(to) && !readsAsTable(bytes, to, why)) {
+    ctx.ui.message("แฟ้ม " + shown(source) + " ไม่ใช่ตารางที่ใช้แทนแฟ้ม " + shown(target) +
+                       " ได้ (" + why + ") จึงไม่ได้เขียนทับ แฟ้มเดิมยังอยู่ครบ",
+                   kCopyTitle, MessageKind::Warning);
+    return Step::Failed;
+  }
+  return Step::Done;
+}
+
+// A whole file over its destination. A table put back over a live one goes in only while no
+// station has that table open (held within 5 s, else "ถูกใช้งานอยู่"); its index file is then
+// removed, so that the next open builds it from what was put back instead of trusting an index
+// of other records.
+Step copyWholeFile(Context& ctx, const std::string& bytes, const std::filesystem::path& to,
+                   std::string_view target) {
+  std::string why;
   std::filesystem::path temp;
   if (!writeVerified(to, bytes, temp, why)) {
     tellNotWritten(ctx, target, why);
@@ -96,7 +154,7 @@ Step copyRange(Context& ctx, std::string_view source, const std::filesystem::pat
   const std::string bytes = tableBytes(
       table,
       [&](Table& tb) {
-        if (dateField < 0) return false;
+        if (dateField < 0 || tb.deleted()) return false;
         const Date d = tb.field(dateField).date();
         return from <= d && d <= to_;
       },
@@ -134,16 +192,25 @@ Step BACKLOOP(Context& ctx, Workspace& ws, std::string_view source, std::string_
     return Step::Missing;
   }
   const std::filesystem::path dst = nativePath(target);
+  // A file that may not take the destination's place is refused before anything is asked.
+  std::string bytes;
+  if (kind == kWholeFile)
+    if (const Step read = readWhole(ctx, src, dst, source, target, bytes); read != Step::Done)
+      return read;
   if (std::filesystem::exists(dst, ec) &&
       !ctx.ui.yesNo("เขียนทับแฟ้ม " + shown(target) + " ?", kCopyTitle))
     return Step::Skipped;
-  if (kind == kWholeFile) return copyWholeFile(ctx, src, dst, source, target);
+  if (kind == kWholeFile) return copyWholeFile(ctx, bytes, dst, target);
   return copyRange(ctx, source, dst, target, kind, from, to);
 }
 
 MaintenanceReport backupWork(Context& ctx, Workspace& ws, std::string_view name, Date from,
                              Date to) {
   MaintenanceReport report;
+  if (!rangeTaken(ctx, from, to, "ทำสำเนา", kCopyTitle)) {
+    report.add(Step::Failed);
+    return report;
+  }
   const std::string upper = upperAscii(name);
   const Settings& s = ctx.settings;
   struct Part {

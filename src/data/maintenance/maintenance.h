@@ -11,13 +11,18 @@
 //   a temporary name, read back and compared, and only then put in place by a rename; a copy
 //   that cannot be written completely (a full disk, a read error) leaves every file as it was
 //   and says so;
-// - a deletion first writes the records it is about to remove to a back-up set of their own in
-//   the back-up directory, reads it back, and deletes nothing of a table whose copy failed;
+// - a deletion holds all three work tables alone, writes what it will remove from each (the
+//   range, and the records already marked, which its pack removes too) to a safety set of its
+//   own in the back-up directory (safety_set.h) and reads it back before it deletes anything: a
+//   table held elsewhere or a copy that fails leaves the whole range in every table; a repair
+//   keeps the records its packs remove in a safety set the same way, and says how many;
 // - a restore adds a record only when the table holds no record under its key, recalls one
 //   that is marked deleted, and commits each record as it goes, so restoring twice, or again
 //   after an interrupted run, adds nothing twice; it holds the back-up file alone, so two
-//   stations restoring the same set at once cannot both add a record;
-// - a code table is put back only while no station has it open, and its index file is then
+//   stations restoring the same set at once cannot both add a record; a record a safety set
+//   holds marked deleted comes back marked; a table it could not restore is told;
+// - a code table is put back only when its back-up file reads as that table (its fields, and a
+//   size that holds its records), only while no station has it open, and its index file is then
 //   removed so that the next open builds it from the restored records.
 
 #include <array>
@@ -29,6 +34,7 @@
 #include "data/context.h"
 #include "data/date.h"
 #include "data/table/workspace.h"
+#include "safety_set.h"
 
 namespace blend {
 
@@ -63,10 +69,16 @@ std::span<const RepairEntry> repairList();
 std::span<const char* const> repairBoxes();
 
 // Packs and re-indexes one table: opened exclusively within 5 s, else "<table>ถูกใช้งานอยู่".
-// `status` gets the display name before the work starts. Beeps once whatever the outcome.
+// The records the pack removes are first written to `kept` (claimed on first need); a table
+// whose copy fails is re-indexed but not packed (Failed). `removed` gets how many the pack
+// removed. `status` gets the display name before the work starts. Beeps once whatever the
+// outcome.
 Step FINDEX(Context& ctx, Workspace& ws, bool ticked, std::string_view dir, std::string_view table,
             std::string_view indexName, std::string_view displayName, std::string_view key,
+            maintenance::SafetySet& kept, std::uint32_t& removed,
             const std::function<void(std::string_view)>& status = {});
+// Every ticked table of the list, then one message: how many records each table lost and the
+// safety set that keeps them.
 MaintenanceReport repairTables(Context& ctx, Workspace& ws, const std::array<bool, 7>& ticked,
                                const std::function<void(std::string_view)>& status = {});
 
@@ -75,25 +87,27 @@ inline constexpr int kByDate = 1;     // WDATA: records with from <= DATE <= to
 inline constexpr int kByDocDate = 2;  // DETAIL, BATCHING: by DOC_DATE
 inline constexpr int kWholeFile = 4;  // a file byte for byte
 
+// A date range to take in: both dates given, the first not after the last.
+bool rangeInOrder(Date from, Date to);
+
 // A back-up name as the operator may type it: 1 to 7 characters, no ".". Upper-cased.
 bool validBackupName(std::string_view name);
 
 // Copies one table or file ("\"-style paths with extension, CP874).
 Step BACKLOOP(Context& ctx, Workspace& ws, std::string_view source, std::string_view target,
               int kind, Date from, Date to);
+// The range's documents, order lines and batches into back-up set `name`; a range out of order
+// is refused (Failed) with a message.
 MaintenanceReport backupWork(Context& ctx, Workspace& ws, std::string_view name, Date from,
                              Date to);
 MaintenanceReport backupCodes(Context& ctx, Workspace& ws);
 
 // ----- deletion
-// Deletes the range from one table (path without extension), after writing the records it
-// removes to `safetyFile` (a back-up file path with extension) and reading them back.
-Step DELLOOP(Context& ctx, Workspace& ws, std::string_view table, int kind, Date from, Date to,
-             std::string_view label, std::string_view safetyFile);
-// The first name DELnnnn whose three files are all absent from CDRV3; empty when none is left.
-std::string safetyBackupName(const Settings& settings);
-// The three steps; the records removed are kept under the name safetyBackupName() gave, which
-// the operator is told and which FGRESTORE 1 reads back.
+// The range's documents (by DATE), order lines and batches (by DOC_DATE) deleted from all three
+// work tables, or from none: after one question per table, each is held alone (5 s), what the
+// deletion removes is written to a safety set DELnnnn and read back, and only then is the range
+// marked deleted in each and each packed. The set's name, which FGRESTORE 1 reads back, is told.
+// A range out of order is refused (Failed) with a message.
 MaintenanceReport deleteWork(Context& ctx, Workspace& ws, Date from, Date to);
 
 // ----- restore

@@ -1,6 +1,9 @@
 // Repair: every table of the maintenance list packed and re-indexed, each opened exclusively.
 #include <system_error>
 
+#include "data/format.h"
+
+#include "safety_set.h"
 #include "steps.h"
 
 namespace blend {
@@ -24,6 +27,16 @@ const RepairEntry kList[] = {
 const char* const kBoxes[] = {"  บันทึกการทำงาน",      "  ตารางรหัสบริษัท",    "  ตารางรหัสวัตถุดิบ",
                               "  ตารางรหัสสูตรผสม",     "  ตารางรหัสผู้ใช้งาน", "  ตารางรหัสรายงาน",
                               "  ตารางรหัสหน่วยนับ"};
+
+// The part of a safety set that keeps a table's records: a work table's number (a restore of
+// the set reads it), a code table's name.
+std::string safetyPart(std::string_view table) {
+  const std::string upper = upperAscii(table);
+  if (upper == "WDATA") return "1";
+  if (upper == "DETAIL") return "2";
+  if (upper == "BATCHING") return "3";
+  return std::string(table);
+}
 
 }  // namespace
 
@@ -49,7 +62,9 @@ std::span<const char* const> repairBoxes() { return kBoxes; }
 
 Step FINDEX(Context& ctx, Workspace& ws, bool ticked, std::string_view dir, std::string_view table,
             std::string_view indexName, std::string_view displayName, std::string_view key,
+            maintenance::SafetySet& kept, std::uint32_t& removed,
             const std::function<void(std::string_view)>& status) {
+  removed = 0;
   ws.closeAll();
   if (!ticked) return Step::Skipped;
   if (status) status(shown(displayName));
@@ -71,11 +86,27 @@ Step FINDEX(Context& ctx, Workspace& ws, bool ticked, std::string_view dir, std:
       return open;
     }
     Table* opened = t.ws.current();
+    // What the pack removes is kept first. A table whose copy cannot be written keeps its
+    // marked records and is only re-indexed.
+    std::uint32_t marked = 0;
+    const std::string copy =
+        tableBytes(*opened, [](Table& tb) { return tb.deleted(); }, ctx.clock.today(), marked);
+    bool pack = true;
+    if (marked > 0) {
+      std::string why = t.errors.reasons();
+      const std::string part = safetyPart(table);
+      if (!why.empty() || (!kept.claimed() && !kept.claim(why)) || !kept.write(part, copy, why)) {
+        ctx.ui.message("ไม่ได้นำระเบียนที่ทำเครื่องหมายลบออกจากแฟ้ม " + shown(file) +
+                           " เพราะเขียนสำเนาไม่ครบ (" + why + ") ระเบียนทั้งหมดยังอยู่ในแฟ้ม",
+                       kRepairTitle, MessageKind::Warning);
+        pack = false;
+      }
+    }
     const std::filesystem::path index = nativePath(joined(dir, indexName) + ".NTX");
     // The old index goes before the new one is built: a station that finds none builds it, a
     // station that finds a stale one would trust it.
     std::filesystem::remove(index, ec);
-    const bool ok = opened->pack() && opened->buildIndex(index, key);
+    const bool ok = (!pack || opened->pack()) && opened->buildIndex(index, key);
     t.ws.unlockAll();
     t.ws.closeAll();
     if (!ok) {
@@ -83,7 +114,8 @@ Step FINDEX(Context& ctx, Workspace& ws, bool ticked, std::string_view dir, std:
                      kRepairTitle, MessageKind::Warning);
       return Step::Failed;
     }
-    return Step::Done;
+    if (pack) removed = marked;
+    return pack ? Step::Done : Step::Failed;
   }();
   ctx.ui.beep(800, 55);
   return step;
@@ -92,10 +124,28 @@ Step FINDEX(Context& ctx, Workspace& ws, bool ticked, std::string_view dir, std:
 MaintenanceReport repairTables(Context& ctx, Workspace& ws, const std::array<bool, 7>& ticked,
                                const std::function<void(std::string_view)>& status) {
   MaintenanceReport report;
+  maintenance::SafetySet kept(ctx.settings);
+  std::string removed;
   for (const RepairEntry& e : kList) {
     const std::string& dir = e.work ? ctx.settings.CDRV2 : ctx.settings.CDRV1;
-    report.add(FINDEX(ctx, ws, ticked[static_cast<std::size_t>(e.box - 1)], dir, e.table, e.table,
-                      utf8ToCp874(e.display), e.key, status));
+    std::uint32_t count = 0;
+    const Step step = FINDEX(ctx, ws, ticked[static_cast<std::size_t>(e.box - 1)], dir, e.table,
+                             e.table, utf8ToCp874(e.display), e.key, kept, count, status);
+    report.add(step);
+    if (step == Step::Done)
+      removed += (removed.empty() ? "" : ", ") + std::string(e.table) + " " + std::to_string(count);
+  }
+  // A copy written is kept whatever became of its pack.
+  if (kept.holdsAny()) kept.keep(ctx.clock.today());
+  if (removed.empty()) return report;
+  // How many records each table lost, and where they are.
+  if (kept.holdsAny()) {
+    ctx.ui.message("ระเบียนที่ทำเครื่องหมายลบซึ่งนำออกจากแฟ้ม: " + removed +
+                       "\nเก็บสำเนาไว้ในชื่อ " + kept.name() + " ใน " + shown(ctx.settings.CDRV3) +
+                       " อ่านกลับได้ที่เมนูอ่านข้อมูลการทำงาน",
+                   kRepairTitle);
+  } else {
+    ctx.ui.message("ระเบียนที่ทำเครื่องหมายลบซึ่งนำออกจากแฟ้ม: " + removed, kRepairTitle);
   }
   return report;
 }

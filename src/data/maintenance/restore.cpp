@@ -60,8 +60,19 @@ Step RESTLOOP(Context& ctx, Workspace& ws, std::string_view table, std::string_v
   }
   ws.closeAll();
   StepTables t;
-  if (!OPEN(ctx, t.ws, s.CDRV2, table, k.key, false, table, k.table, "Target"))
+  // A table left as it was is always told: with what went wrong, and that it is unchanged.
+  const auto notRestored = [&](const std::string& why) {
+    ctx.ui.message("ไม่ได้อ่านข้อมูลจากแฟ้ม " + shown(text) + " กลับเข้าแฟ้ม " + shown(table) + " (" +
+                       why + ") แฟ้มนี้ไม่มีการเปลี่ยนแปลง",
+                   "  ส่วนการอ่านข้อมูล", MessageKind::Warning);
     return Step::Failed;
+  };
+  if (!OPEN(ctx, t.ws, s.CDRV2, table, k.key, false, table, k.table, "Target")) {
+    // OPEN has told a table another station holds; anything else (a damaged index, a file that
+    // cannot be read) came to this step's errors.
+    if (t.errors.seen.empty()) return Step::Busy;
+    return notRestored(t.errors.reasons() + " ซ่อมแฟ้มด้วยการบำรุงรักษาแฟ้มข้อมูลแล้วอ่านอีกครั้ง");
+  }
   Table& target = *t.ws.table("Target");
   // The back-up is held alone while it is read: two stations restoring the same set at once
   // would both find a record missing and both add it. One this station may only read (a
@@ -70,14 +81,17 @@ Step RESTLOOP(Context& ctx, Workspace& ws, std::string_view table, std::string_v
   if (opened == Step::Failed)
     opened = openWithin(ctx, t.ws, withoutExtension(backup), false, "Source");
   if (opened != Step::Done) {
-    ctx.ui.message("ไม่สามารถเปิดแฟ้ม " + shown(text) + " ได้", "  ส่วนการอ่านข้อมูล",
-                   MessageKind::Warning);
+    ctx.ui.message("ไม่สามารถเปิดแฟ้ม " + shown(text) + " ได้" +
+                       (opened == Step::Busy ? std::string(" (ถูกใช้งานอยู่)")
+                                             : " (" + t.errors.reasons() + ")") +
+                       " จึงไม่ได้อ่านข้อมูลกลับเข้าแฟ้ม " + shown(table),
+                   "  ส่วนการอ่านข้อมูล", MessageKind::Warning);
     return opened;
   }
   Table& source = *t.ws.table("Source");
   const std::unique_ptr<KeyExpression> sourceKey = t.ws.keyCompiler()(k.key, source);
   const std::unique_ptr<KeyExpression> targetKey = t.ws.keyCompiler()(k.key, target);
-  if (!sourceKey || !targetKey) return Step::Failed;
+  if (!sourceKey || !targetKey) return notRestored(t.errors.reasons());
 
   // The target's fields that the back-up holds too, by name.
   std::vector<std::pair<int, int>> pairs;
@@ -90,7 +104,9 @@ Step RESTLOOP(Context& ctx, Workspace& ws, std::string_view table, std::string_v
   const std::uint32_t count = source.recCount();
   for (std::uint32_t r = 1; ok && r <= count; ++r) {
     source.goTo(r);
-    if (source.deleted()) continue;
+    // A back-up holds no marked record; a safety set holds those a pack removed, which come
+    // back as they were, marked, for the operator to recall if they are wanted.
+    const bool marked = source.deleted();
     const std::string key = sourceKey->key(source);
     if (sourceKey->failed()) {
       ok = false;
@@ -101,6 +117,7 @@ Step RESTLOOP(Context& ctx, Workspace& ws, std::string_view table, std::string_v
       case Found::Live:
         break;
       case Found::Deleted:
+        if (marked) break;
         target.goTo(deletedRecno);
         t.ws.select(target);
         ok = writeUpdate(ctx, t.ws, [](Table& tb) { tb.recall(); });
@@ -114,6 +131,7 @@ Step RESTLOOP(Context& ctx, Workspace& ws, std::string_view table, std::string_v
           for (const auto& [to, from] : pairs)
             if (source.rawField(from).find_first_not_of(' ') != std::string_view::npos)
               tb.setField(to, source.field(from));
+          if (marked) tb.deleteRecord();
         });
         break;
     }
@@ -121,12 +139,14 @@ Step RESTLOOP(Context& ctx, Workspace& ws, std::string_view table, std::string_v
   t.ws.unlockAll();
   t.ws.closeAll();
   if (!ok) {
-    ctx.ui.message("อ่านข้อมูลจากแฟ้ม " + shown(text) + " ไม่ครบ (" + t.errors.reasons() +
-                       ") อ่านซ้ำได้โดยไม่เกิดรายการซ้ำ",
+    ctx.ui.message("อ่านข้อมูลจากแฟ้ม " + shown(text) + " กลับเข้าแฟ้ม " + shown(table) + " ไม่ครบ (" +
+                       t.errors.reasons() + ") อ่านซ้ำได้โดยไม่เกิดรายการซ้ำ",
                    "  ส่วนการอ่านข้อมูล", MessageKind::Warning);
     return Step::Failed;
   }
-  if (kind != 1) ctx.ui.message("การอ่านรายการเสร็จเรียบร้อย", "  ส่วนการอ่านแฟ้มสำเนาข้อมูล");
+  // The documents' step ends with a message too, so that each of the three is seen to be done.
+  ctx.ui.message(kind == 1 ? "การอ่านข้อมูลการทำงานเสร็จเรียบร้อย" : "การอ่านรายการเสร็จเรียบร้อย",
+                 "  ส่วนการอ่านแฟ้มสำเนาข้อมูล");
   return Step::Done;
 }
 

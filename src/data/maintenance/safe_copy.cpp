@@ -8,11 +8,14 @@
 #include <cstring>
 #include <system_error>
 
+#include "data/system_errors.h"
+#include "data/table/temporary_files.h"
+
 namespace blend {
 namespace fs = std::filesystem;
 namespace {
 
-std::string systemReason(int code) { return std::strerror(code); }
+std::string systemReason(int code) { return systemErrorText(code); }
 
 // Closes on every path out.
 struct Fd {
@@ -28,7 +31,7 @@ bool writeAll(int fd, const std::string& bytes, std::string& why) {
     const ssize_t n = ::pwrite(fd, bytes.data() + at, bytes.size() - at, static_cast<off_t>(at));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      why = n < 0 ? systemReason(errno) : "nothing written";
+      why = systemReason(n < 0 ? errno : EIO);
       return false;
     }
     at += static_cast<std::size_t>(n);
@@ -64,6 +67,8 @@ bool readWholeFile(const fs::path& path, std::string& bytes, std::string& why) {
 
 bool writeVerified(const fs::path& target, const std::string& bytes, fs::path& temp,
                    std::string& why) {
+  // What a copy killed half-way left in the folder goes first.
+  removeLeftoversIn(target.has_parent_path() ? target.parent_path() : fs::path("."));
   // A name no station opens as a table, unique to this process.
   temp = target;
   temp += ".part" + std::to_string(::getpid());
@@ -74,6 +79,7 @@ bool writeVerified(const fs::path& target, const std::string& bytes, fs::path& t
       why = systemReason(errno);
       return false;
     }
+    holdAsWriter(out.fd);
     // A file put back over another keeps that file's mode and owner.
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0) {
@@ -91,7 +97,7 @@ bool writeVerified(const fs::path& target, const std::string& bytes, fs::path& t
     std::string back;
     ok = readWholeFile(temp, back, why);
     if (ok && back != bytes) {
-      why = "the copy read back differs from what was written";
+      why = "สำเนาที่อ่านกลับไม่ตรงกับที่เขียน";
       ok = false;
     }
   }
@@ -103,7 +109,7 @@ bool putInPlace(const fs::path& temp, const fs::path& target, std::string& why) 
   std::error_code ec;
   fs::rename(temp, target, ec);
   if (ec) {
-    why = ec.message();
+    why = systemReason(ec.value());
     discardTemp(temp);
     return false;
   }

@@ -2,7 +2,9 @@
 // Copies that are either complete or not there: the bytes go to a temporary file beside the
 // destination, are flushed to the drive, read back and compared, and only then renamed over the
 // destination. Whatever fails on the way (a full disk, a drive that refuses writes, a short
-// read), the destination and the source are as they were and the temporary file is gone.
+// read), the destination and the source are as they were and the temporary file is gone. A copy
+// killed half-way leaves TARGET.part<pid>, which the next copy into that folder removes once
+// its writer is gone (data/table/temporary_files.h).
 
 #include <filesystem>
 #include <string>

@@ -1,6 +1,13 @@
 #include "steps.h"
 
+#include "data/system_errors.h"
 #include "data/table/access.h"
+
+namespace blend {
+
+bool rangeInOrder(Date from, Date to) { return !from.empty() && !to.empty() && from <= to; }
+
+}  // namespace blend
 
 namespace blend::maintenance {
 
@@ -11,8 +18,16 @@ std::string StepErrors::reasons() const {
 }
 
 ErrorAnswer StepErrors::handle(const ErrorRecord& error) {
-  seen.push_back(cp874ToUtf8(ERRORMESSAGE(error)));
+  seen.push_back(errorRecordText(error));
   return ErrorAnswer::giveUp();
+}
+
+bool rangeTaken(Context& ctx, Date from, Date to, std::string_view undone, std::string_view title) {
+  if (rangeInOrder(from, to)) return true;
+  ctx.ui.message("ช่วงวันที่ " + DTOC(from) + " ถึง " + DTOC(to) +
+                     " ไม่ถูกต้อง วันเริ่มต้นต้องไม่อยู่หลังวันสุดท้าย จึงไม่ได้" + std::string(undone),
+                 title, MessageKind::Warning);
+  return false;
 }
 
 std::string joined(std::string_view dir, std::string_view name) {
@@ -49,8 +64,8 @@ std::string tableBytes(Table& table, const std::function<bool(Table&)>& keep, Da
   std::string records;
   count = 0;
   for (table.goTop(); !table.eof(); table.skip(1)) {
-    if (table.deleted() || !keep(table)) continue;
-    std::string record = " ";
+    if (!keep(table)) continue;
+    std::string record = table.deleted() ? "*" : " ";
     // The fields in their place in the record, as the header lays them out.
     for (const Field& f : header.fields) {
       const std::string_view raw = table.rawField(f.name);

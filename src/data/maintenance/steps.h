@@ -35,6 +35,10 @@ struct StepTables {
   StepTables() { ws.setKeyCompiler(expressionKeys(ws, errors)); }
 };
 
+// Whether the range may be taken in (rangeInOrder); otherwise the operator is told that what it
+// was for (`undone`) was not done.
+bool rangeTaken(Context& ctx, Date from, Date to, std::string_view undone, std::string_view title);
+
 // CP874 path text for a message.
 inline std::string shown(std::string_view cp874) { return cp874ToUtf8(cp874); }
 
@@ -49,8 +53,9 @@ std::string withoutExtension(std::string_view path);
 Step openWithin(Context& ctx, Workspace& ws, std::string_view file, bool exclusive,
                 std::string_view alias);
 
-// The records of the current order of `table` for which `keep` holds, as the bytes of a new
-// table with the same fields (no deletion marks, no index).
+// The records of the current order of `table` for which `keep` holds (it is asked about every
+// record, marked deleted or not), as the bytes of a new table with the same fields, each record
+// with its own deletion mark; no index.
 std::string tableBytes(Table& table, const std::function<bool(Table&)>& keep, Date today,
                        std::uint32_t& count);
 

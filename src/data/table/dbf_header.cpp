@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 #include "data/text_util.h"
 
@@ -203,6 +204,83 @@ bool parseDbfHeader(std::string_view b, DbfHeader& header, std::string& why) {
   return true;
 }
 
+namespace {
+
+std::string printableBytes(std::string_view bytes) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u >= 0x20 && u < 0x7F && c != '\\' && c != '"') {
+      out += c;
+    } else {
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> fieldDescriptorProblems(std::string_view b) {
+  if (b.size() < DbfHeader::kFixedSize) return {"the file is shorter than a table header"};
+  std::vector<std::string> problems;
+  const std::size_t headerLength = u16(b, 8);
+  const std::size_t recordLength = u16(b, 10);
+  const std::size_t end = std::min(headerLength, b.size());
+  std::vector<std::string> names;
+  std::size_t at = DbfHeader::kFixedSize;
+  int offset = 1;
+  bool past = false, terminated = false;
+  for (int n = 1; at < end; ++n, at += DbfHeader::kDescriptorSize) {
+    if (b[at] == '\x0D') {
+      terminated = true;
+      break;
+    }
+    if (at + DbfHeader::kDescriptorSize > end) break;
+    const std::string_view rawName = b.substr(at, 11);
+    Field f;
+    f.name = std::string(rawName.substr(0, rawName.find('\0')));
+    f.type = b[at + 11];
+    f.width = static_cast<unsigned char>(b[at + 16]);
+    f.decimals = static_cast<unsigned char>(b[at + 17]);
+    const std::string label = "field " + std::to_string(n) + " \"" + printableBytes(f.name) + "\"";
+    if (f.name.empty()) problems.push_back("field " + std::to_string(n) + " has no name");
+    const bool nameBytesOk = std::all_of(f.name.begin(), f.name.end(), [](char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    if (!nameBytesOk)
+      problems.push_back(label + ": its name has bytes other than A-Z, 0-9 and _");
+    for (std::size_t i = 0; i < names.size(); ++i)
+      if (!f.name.empty() && equalsIgnoringCase(names[i], f.name))
+        problems.push_back(label + " has the name of field " + std::to_string(i + 1));
+    names.push_back(f.name);
+    f.type = upperAscii(f.type);
+    if (std::string_view("CNDLF").find(f.type) == std::string_view::npos) {
+      problems.push_back(label + ": type \"" + printableBytes(b.substr(at + 11, 1)) +
+                         "\" is not one this engine reads (C, N, D, L, F)");
+    } else if (std::string why; !validShape(f, false, why)) {
+      problems.push_back(label + ": " + why.substr(std::string("field " + f.name + ": ").size()));
+    }
+    offset += f.width;
+    if (offset > static_cast<int>(recordLength) && !past) {
+      past = true;
+      problems.push_back(label + " ends at byte " + std::to_string(offset - 1) +
+                         ", past the record length " + std::to_string(recordLength));
+    }
+  }
+  if (!terminated)
+    problems.push_back("the field descriptors do not end where the header length (" +
+                       std::to_string(headerLength) + ") says");
+  if (names.empty()) problems.push_back("the table has no fields");
+  else if (!past && offset < static_cast<int>(recordLength))
+    problems.push_back("the fields describe " + std::to_string(offset - 1) + " bytes of the " +
+                       std::to_string(recordLength) + "-byte records");
+  return problems;
+}
+
 std::string serializeDbfHeader(const DbfHeader& h) {
   std::string b(h.headerLength, '\0');
   b[0] = static_cast<char>(h.version);
@@ -221,6 +299,13 @@ std::string serializeDbfHeader(const DbfHeader& h) {
   }
   b[at] = '\x0D';
   return b;
+}
+
+Date headerDateToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
 }
 
 std::array<char, 7> headerStamp(Date lastUpdate, std::uint32_t count) {

@@ -63,13 +63,25 @@ std::uint16_t statedHeaderLength(std::string_view fixedPart);
 // length that does not fit its fields, an unknown field type, widths that do not add up.
 bool parseDbfHeader(std::string_view bytes, DbfHeader& header, std::string& why);
 
+// Everything wrong with the field descriptors of a header (the bytes its header length states,
+// or as many as the file holds), one line each: names with bytes other than A-Z, 0-9 and "_",
+// names given twice, types this engine does not read, widths a type cannot have, fields that
+// run past the record length or leave part of it undescribed, descriptors that do not end where
+// the header length says. Empty when they describe the records. Bytes that are not printable
+// ASCII are written as \xHH.
+std::vector<std::string> fieldDescriptorProblems(std::string_view headerBytes);
+
 // The header bytes for header (headerLength and recordLength as laid out).
 std::string serializeDbfHeader(const DbfHeader& header);
 
 // Bytes 1-7 of the header: the date of the last update and the record count, which every
 // append rewrites.
 std::array<char, 7> headerStamp(Date lastUpdate, std::uint32_t count);
+// The date of a change made now, as the header records it (local time).
+Date headerDateToday();
 constexpr std::size_t kStampOffset = 1;
+// The byte after the last record.
+constexpr char kEndOfFile = '\x1A';
 constexpr std::size_t kCountOffset = 4;
 
 // Bytes 20-27, which dBase III leaves to its multi-user versions and which other readers and

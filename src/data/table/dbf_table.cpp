@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -19,16 +18,6 @@
 
 namespace blend {
 namespace {
-
-constexpr char kEndOfFile = '\x1A';
-constexpr std::size_t kScanChunk = 1 << 20;
-
-Date todayLocal() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return Date::fromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-}
 
 std::uint32_t readCount(const char* bytes) {
   std::uint32_t v = 0;
@@ -94,7 +83,7 @@ bool Table::create(ErrorHandler& errors, const std::filesystem::path& path,
     raiseTableError(errors, {errc::kCreate, 0, "Create error: " + why, path, "create"});
     return false;
   }
-  header.lastUpdate = todayLocal();
+  header.lastUpdate = headerDateToday();
   std::string bytes = serializeDbfHeader(header);
   bytes += kEndOfFile;
   for (;;) {
@@ -131,7 +120,7 @@ bool Table::open(const std::filesystem::path& path, OpenMode mode) {
 void Table::settleCount() {
   const char end = kEndOfFile;
   const std::uint64_t at = header_.headerLength + std::uint64_t{count_} * header_.recordLength;
-  const auto stamp = headerStamp(todayLocal(), count_);
+  const auto stamp = headerStamp(headerDateToday(), count_);
   if (!file_.writeAt(at, &end, 1) || !file_.truncate(at + 1) ||
       !file_.writeAt(kStampOffset, stamp.data(), stamp.size())) {
     raiseWriteError();
@@ -158,6 +147,11 @@ bool Table::openOnce(const std::filesystem::path& path, OpenMode mode, bool& ret
     return report(errc::kOpen, oserr::kSharingViolation, "Open error", true);
   if (lock == OsFile::LockResult::Failed)
     return report(errc::kOpen, osCodeOf(file_.error()), "Open error: lock", false);
+  // A pack renames its copy over the table while holding the old file: a file opened just
+  // before that, and locked just after, is no longer the table. It is busy; the next attempt
+  // opens the table as it now is.
+  if (!file_.isAt(path))
+    return report(errc::kOpen, oserr::kSharingViolation, "Open error", true);
 
   const auto corrupt = [&](const std::string& why) {
     return report(errc::kCorruption, 0, "Corruption detected: " + why, true);
@@ -1031,11 +1025,15 @@ bool Table::append() {
   lockedRecno_ = recno;
 
   // The record and the end mark first, the count last: a reader never counts a record that is
-  // not all there.
+  // not all there. The record goes in marked deleted: it becomes live only when its content is
+  // written over it, in one write with the mark cleared (flush). A station killed in between
+  // leaves a blank record marked deleted, which no reader takes for data and the next pack
+  // removes, never a blank live record that a restore run again would add the real one beside.
   std::string bytes = blank_;
+  bytes[0] = '*';
   bytes += kEndOfFile;
   const std::uint64_t at = header_.headerLength + std::uint64_t{count_} * header_.recordLength;
-  const auto stamp = headerStamp(todayLocal(), recno);
+  const auto stamp = headerStamp(headerDateToday(), recno);
   forgetBlock();
   bool ok = file_.writeAt(at, bytes.data(), bytes.size()) &&
             file_.writeAt(kStampOffset, stamp.data(), stamp.size());
@@ -1064,57 +1062,6 @@ bool Table::append() {
   appendPending_ = true;
   moved();
   return true;
-}
-
-bool Table::pack() {
-  if (!requireOpen("pack")) return false;
-  if (!exclusive()) {
-    raiseTableError(errors_, {errc::kUnlocked, 0, "Exclusive required", path_, "pack"});
-    return false;
-  }
-  flush();
-  unlockRecords();
-  refreshCount(true);
-  forgetBlock();
-  // Kept records move towards the front in place; every write lands at or before the place
-  // being read, so one pass is enough.
-  const std::size_t rl = header_.recordLength;
-  const std::uint32_t perChunk = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kScanChunk / rl));
-  std::string chunk, kept;
-  std::uint32_t keptCount = 0;
-  std::uint64_t writeAt = header_.headerLength;
-  for (std::uint32_t first = 1; first <= count_; first += perChunk) {
-    const std::uint32_t n = std::min(perChunk, count_ - first + 1);
-    chunk.resize(std::size_t{n} * rl);
-    const auto got =
-        file_.readAt(header_.headerLength + std::uint64_t{first - 1} * rl, chunk.data(), chunk.size());
-    if (!got || *got < chunk.size()) {
-      raiseTableError(errors_, {errc::kRead, osCodeOf(file_.error()), "Read error", path_, "pack"});
-      return false;
-    }
-    kept.clear();
-    for (std::uint32_t i = 0; i < n; ++i)
-      if (chunk[std::size_t{i} * rl] != '*') kept.append(chunk, std::size_t{i} * rl, rl);
-    if (!kept.empty() && !file_.writeAt(writeAt, kept.data(), kept.size()))
-      return raiseWriteError();
-    writeAt += kept.size();
-    keptCount += static_cast<std::uint32_t>(kept.size() / rl);
-  }
-  const char end = kEndOfFile;
-  const auto stamp = headerStamp(todayLocal(), keptCount);
-  if (!file_.writeAt(writeAt, &end, 1) || !file_.truncate(writeAt + 1) ||
-      !file_.writeAt(kStampOffset, stamp.data(), stamp.size()))
-    return raiseWriteError();
-  count_ = keptCount;
-  bool ok = true;
-  if (index_) {
-    const std::filesystem::path indexPath = index_->path();
-    const std::string expression = index_->expression();
-    detachIndex();
-    ok = buildIndex(indexPath, expression) && attachIndex(indexPath);
-  }
-  goTop();
-  return ok;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1182,7 +1129,7 @@ bool Table::copyOut(const std::filesystem::path& target, const RecordTest& test)
   header.languageDriver = DbfHeader::kLanguageThai;
   header.headerLength = static_cast<std::uint16_t>(
       DbfHeader::kFixedSize + DbfHeader::kDescriptorSize * header.fields.size() + 1);
-  header.lastUpdate = todayLocal();
+  header.lastUpdate = headerDateToday();
   header.count = 0;
   OsFile out;
   std::string bytes = serializeDbfHeader(header);

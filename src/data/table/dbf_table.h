@@ -110,10 +110,12 @@ class Table {
   bool deleteRecord();
   bool recall();
   // Removes every marked record for good and rebuilds the attached index. Needs the table
-  // open exclusively.
+  // open exclusively. The records kept go to a copy beside the table, which is then renamed
+  // over it (table_pack.cpp): a kill at any moment leaves the table as it was or packed.
   bool pack();
   // Adds a blank record at the end, makes it current and locks it, releasing any other record
-  // lock on this table. False when the append lock or the new record's lock is not granted
+  // lock on this table. Until it is first written out (commit, unlock, a move) the file holds
+  // it blank and marked deleted, so a station killed before that leaves no blank live record. False when the append lock or the new record's lock is not granted
   // (reported as an append-lock error, which the handler turns into the busy outcome) or on
   // failure (reported).
   bool append();
@@ -227,6 +229,9 @@ class Table {
   DbfHeader header_;
   OpenMode mode_ = OpenMode::Shared;
   std::uint32_t count_ = 0;
+
+  // Whole-table passes (index builds, packs) read and write this many bytes at a time.
+  static constexpr std::size_t kScanChunk = 1 << 20;
 
   // Records read together for the moves that follow: blockCount_ whole records from blockFirst_.
   // Opened exclusively nobody else writes and the block is good until this station writes;

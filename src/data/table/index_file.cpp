@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -12,6 +11,7 @@
 
 #include "lock_ranges.h"
 #include "table_errors.h"
+#include "temporary_files.h"
 
 namespace blend {
 namespace {
@@ -116,13 +116,6 @@ void setPageHead(char* page, char kind, int count) {
 std::uint64_t freshGeneration() {
   return static_cast<std::uint64_t>(
       std::chrono::system_clock::now().time_since_epoch() / std::chrono::nanoseconds(1));
-}
-
-std::filesystem::path temporaryBeside(const std::filesystem::path& path) {
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path tmp = path;
-  tmp += "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-  return tmp;
 }
 
 }  // namespace
@@ -333,6 +326,8 @@ bool IndexFile::write(ErrorHandler& errors, const std::filesystem::path& path, B
   if (!std::is_sorted(order.begin(), order.end(), less))
     std::sort(order.begin(), order.end(), less);
 
+  // What an earlier build of this index left when it was killed goes first.
+  removeLeftoversOf(path);
   const std::filesystem::path tmp = temporaryBeside(path);
   OsFile out;
   const auto failCreate = [&](int os) {
@@ -343,6 +338,7 @@ bool IndexFile::write(ErrorHandler& errors, const std::filesystem::path& path, B
     return false;
   };
   if (!out.create(tmp)) return failCreate(out.error());
+  out.tryLock(locks::kTemporary, 1, OsFile::Lock::Exclusive);
 
   Header h;
   h.generation = freshGeneration();

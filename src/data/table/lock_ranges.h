@@ -25,4 +25,9 @@ constexpr std::uint64_t record(std::uint32_t recno) { return kBase + 16 + recno;
 // changes it.
 constexpr std::uint64_t kIndex = kBase;
 
+// In a temporary file written beside the file it will replace (temporary_files.h): held by its
+// writer until the file is put in place or removed. A packed table's copy is the table to be,
+// so its writer's lock there is the exclusive open-mode lock of the table it becomes.
+constexpr std::uint64_t kTemporary = kBase;
+
 }  // namespace blend::locks

@@ -108,6 +108,19 @@ bool OsFile::sync() {
   return true;
 }
 
+bool OsFile::isAt(const std::filesystem::path& path) {
+  struct stat mine {}, named {};
+  if (::fstat(fd_, &mine) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+  return mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
+}
+
+void OsFile::takeOwnerAndMode(const OsFile& other) {
+  struct stat st {};
+  if (::fstat(other.fd_, &st) != 0) return;
+  (void)::fchown(fd_, st.st_uid, st.st_gid);
+  (void)::fchmod(fd_, st.st_mode & 07777);
+}
+
 std::optional<std::uint64_t> OsFile::size() {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) {

@@ -48,6 +48,12 @@ class OsFile {
   bool truncate(std::uint64_t length);
   // Waits until what was written has reached the disk (fdatasync).
   bool sync();
+  // Whether `path` still names this open file: not when the file was renamed away or another
+  // put in its place since it was opened (a packed table renamed over it).
+  bool isAt(const std::filesystem::path& path);
+  // Gives this file the owner and permissions of `other`, as far as the system lets us (only
+  // the superuser may give a file away).
+  void takeOwnerAndMode(const OsFile& other);
 
   enum class Lock { Shared, Exclusive };
   enum class LockResult { Granted, Held, Failed };

@@ -1,12 +1,17 @@
 #include "table_check.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 
 #include "dbf_header.h"
 #include "expression_keys.h"
 #include "index_file.h"
 #include "os_file.h"
+#include "data/text_util.h"
 #include "workspace.h"
 
 namespace blend {
@@ -59,6 +64,78 @@ std::string printable(const std::string& key) {
   return "\"" + s + "\"";
 }
 
+// The header as the file holds it: the bytes its header length states, or as many as there are.
+std::string headerBytesOf(const std::filesystem::path& table) {
+  OsFile file;
+  if (!file.open(table, OsFile::Access::ReadOnly)) return {};
+  std::string bytes(DbfHeader::kFixedSize, '\0');
+  auto got = file.readAt(0, bytes.data(), bytes.size());
+  if (!got) return {};
+  bytes.resize(*got);
+  const std::uint16_t length = statedHeaderLength(bytes);
+  if (length <= bytes.size()) return bytes;
+  bytes.resize(length);
+  got = file.readAt(0, bytes.data(), bytes.size());
+  if (!got) return {};
+  bytes.resize(*got);
+  return bytes;
+}
+
+bool blankRecord(const Table& table) {
+  for (std::size_t i = 0; i < table.fields().size(); ++i)
+    if (table.rawField(static_cast<int>(i)).find_first_not_of(std::string_view(" \0", 2)) !=
+        std::string_view::npos)
+      return false;
+  return true;
+}
+
+// The record's bytes after its deletion mark.
+std::string contentOf(const Table& table) {
+  std::string bytes;
+  for (std::size_t i = 0; i < table.fields().size(); ++i) bytes += table.rawField(static_cast<int>(i));
+  return bytes;
+}
+
+// The rules over the live records of an open table, into `check`.
+void checkRecords(Workspace& ws, Table& table, const CheckRules& rules, Collecting& errors,
+                  std::size_t maxListed, TableCheck& check) {
+  if (!rules.noBlankRecords && rules.uniqueKey.empty()) return;
+  Listing listed(check.findings, maxListed);
+  std::unique_ptr<KeyExpression> unique;
+  if (!rules.uniqueKey.empty()) {
+    unique = ws.keyCompiler()(rules.uniqueKey, table);
+    if (!unique) {
+      errors.lines.clear();
+      check.findings.push_back("the unique key " + rules.uniqueKey + " does not compile");
+    }
+  }
+  std::unordered_map<std::string, std::uint32_t> first;
+  for (std::uint32_t r = 1; r <= check.records; ++r) {
+    table.goTo(r);
+    if (table.eof() || table.deleted()) continue;
+    if (rules.noBlankRecords && blankRecord(table)) {
+      check.blankRecords.push_back(r);
+      check.disagreeing.insert(r);
+      listed.add("blank", "record " + std::to_string(r) + " is blank and not marked deleted");
+      continue;
+    }
+    if (!unique) continue;
+    std::string key = unique->key(table);
+    if (unique->failed()) {
+      errors.lines.clear();
+      continue;
+    }
+    if (key.find_first_not_of(' ') == std::string::npos) continue;
+    const auto [at, fresh] = first.emplace(key, r);
+    if (fresh) continue;
+    check.duplicates.push_back({at->second, r, key});
+    check.disagreeing.insert(r);
+    listed.add("duplicate", "records " + std::to_string(at->second) + " and " + std::to_string(r) +
+                                " have the same " + rules.uniqueKey + " " + printable(key));
+  }
+  listed.finish();
+}
+
 }  // namespace
 
 std::string indexExpressionOf(const std::filesystem::path& index) {
@@ -68,7 +145,8 @@ std::string indexExpressionOf(const std::filesystem::path& index) {
 }
 
 TableCheck checkTable(const std::filesystem::path& tablePath,
-                      const std::filesystem::path& indexPath, std::size_t maxListed) {
+                      const std::filesystem::path& indexPath, std::size_t maxListed,
+                      const CheckRules& rules) {
   TableCheck check;
   Collecting errors;
   Workspace ws(errors);
@@ -79,6 +157,7 @@ TableCheck checkTable(const std::filesystem::path& tablePath,
   };
 
   check.statedCount = statedCountOf(tablePath);
+  check.findings = fieldDescriptorProblems(headerBytesOf(tablePath));
   Table* table = ws.open(tablePath, "CHECKED", OpenMode::Shared);
   takeErrors();  // a header that counts more than the file holds is reported by the open
   if (!table) {
@@ -87,6 +166,7 @@ TableCheck checkTable(const std::filesystem::path& tablePath,
   }
   check.opened = true;
   check.records = table->recCount();
+  checkRecords(ws, *table, rules, errors, maxListed, check);
 
   std::error_code ec;
   check.indexPresent = std::filesystem::exists(indexPath, ec);
@@ -178,27 +258,97 @@ TableCheck checkTable(const std::filesystem::path& tablePath,
   return check;
 }
 
-bool repairTable(const std::filesystem::path& tablePath, const std::filesystem::path& indexPath,
-                 const std::string& keyText, std::string& why) {
+TableRepair repairTable(const std::filesystem::path& tablePath,
+                        const std::filesystem::path& indexPath, const std::string& keyText,
+                        const CheckRules& rules) {
+  TableRepair out;
   Collecting errors;
   Workspace ws(errors);
   ws.setKeyCompiler(expressionKeys(ws, errors));
   std::string key = indexExpressionOf(indexPath);
   if (key.empty()) key = keyText;
+  const std::string header = headerBytesOf(tablePath);
+  const auto fail = [&](const std::string& text) {
+    out.why = text;
+    for (const std::string& line : errors.lines) out.why += "\n" + line;
+    return out;
+  };
   // The open puts a wrong count right (it is alone with the table).
   Table* table = ws.open(tablePath, "REPAIRED", OpenMode::Exclusive);
-  const auto fail = [&](const std::string& text) {
-    why = text;
-    for (const std::string& line : errors.lines) why += "\n" + line;
-    return false;
-  };
-  if (!table)
-    return fail(errors.takeBusy() ? "the table is in use by a station" : "the table cannot be opened");
+  if (!table) {
+    for (const std::string& problem : fieldDescriptorProblems(header))
+      out.unmended.push_back(problem + " (cannot be told from the records)");
+    return fail(errors.takeBusy() ? "the table is in use by a station"
+                                  : "the table cannot be opened");
+  }
   errors.lines.clear();  // what the open reported is what is being repaired
+
+  // Records by the rules. Each is only marked: what a person might still want is recalled.
+  TableCheck seen;
+  seen.records = table->recCount();
+  checkRecords(ws, *table, rules, errors, SIZE_MAX, seen);
+  seen.findings.clear();
+  const auto mark = [&](std::uint32_t recno) {
+    table->goTo(recno);
+    return table->deleteRecord() && table->commit();
+  };
+  for (std::uint32_t r : seen.blankRecords)
+    if (mark(r)) out.mended.push_back("record " + std::to_string(r) + ": blank, marked deleted");
+  for (const auto& [earlier, later, value] : seen.duplicates) {
+    table->goTo(earlier);
+    const std::string kept = contentOf(*table);
+    table->goTo(later);
+    if (contentOf(*table) != kept)
+      out.unmended.push_back("records " + std::to_string(earlier) + " and " +
+                             std::to_string(later) + " have the same " + rules.uniqueKey + " " +
+                             printable(value) + " and differ: which is right cannot be told");
+    else if (mark(later))
+      out.mended.push_back("record " + std::to_string(later) + ": a copy of record " +
+                           std::to_string(earlier) + ", marked deleted");
+  }
+
+  // Field names in lower case, put in upper case where that makes a name like any other; every
+  // other descriptor problem stays.
+  OsFile file;
+  std::vector<std::string> names;
+  for (std::size_t at = DbfHeader::kFixedSize;
+       at + DbfHeader::kDescriptorSize <= header.size() && header[at] != '\x0D';
+       at += DbfHeader::kDescriptorSize) {
+    std::string name = header.substr(at, 11);
+    name.resize(name.find('\0') == std::string::npos ? name.size() : name.find('\0'));
+    names.push_back(name);
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string upper = names[i];
+    for (char& c : upper) c = upperAscii(c);
+    const bool lettersOnlyWrong =
+        upper != names[i] &&
+        std::all_of(upper.begin(), upper.end(), [](char c) {
+          return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+        }) &&
+        std::count_if(names.begin(), names.end(),
+                      [&](const std::string& n) { return equalsIgnoringCase(n, upper); }) == 1;
+    if (!lettersOnlyWrong) continue;
+    if ((file.isOpen() || file.open(tablePath)) &&
+        file.writeAt(DbfHeader::kFixedSize + i * DbfHeader::kDescriptorSize, upper.data(),
+                     upper.size())) {
+      out.mended.push_back("field " + std::to_string(i + 1) + " \"" + names[i] + "\": named " +
+                           upper);
+      names[i] = upper;
+    }
+  }
+  std::string patched = header;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    patched.replace(DbfHeader::kFixedSize + i * DbfHeader::kDescriptorSize, names[i].size(),
+                    names[i]);
+  for (const std::string& problem : fieldDescriptorProblems(patched))
+    out.unmended.push_back(problem + " (cannot be told from the records)");
+
   if (key.empty()) return fail("no key is known for the index: give one");
   if (!table->buildIndex(indexPath, key) || !table->attachIndex(indexPath))
     return fail("the index could not be rebuilt; the old one is kept");
-  return true;
+  out.done = true;
+  return out;
 }
 
 }  // namespace blend

@@ -1,10 +1,13 @@
 // The tables' maintenance on real tables: back-up of a month, its deletion, restoring it twice,
 // a full disk, tables held by another station (a process of its own).
 #include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <map>
 
+#include "data/maintenance/safety_set.h"
 #include "data/table/table_check.h"
 #include "maintenance_fixture.h"
 
@@ -44,6 +47,16 @@ class Maintenance : public MaintenanceFixture {
         files[entry.path().string()] = bytesOf(entry.path());
     return files;
   }
+  // Restores safety set DEL0001, which holds the deleted 1005 marked among live records the
+  // tables hold: only 1005 comes back, marked, so the live records stay `before`.
+  void restoreMarked1005(const std::map<std::string, std::vector<std::string>>& before) {
+    ui.expectMessage("เสร็จเรียบร้อย").expectMessage("เสร็จเรียบร้อย").expectMessage("เสร็จเรียบร้อย");
+    EXPECT_EQ(restoreWork(ctx, tables, "DEL0001").exitCode(), 0);
+    EXPECT_EQ(workRows(), before);
+    EXPECT_EQ(recordsIn(work("WDATA.DBF")), 6u);
+    EXPECT_EQ(recordsIn(work("BATCHING.DBF")), 12u);
+    EXPECT_TRUE(indexesConsistent());
+  }
   bool indexesConsistent() {
     for (const char* t : kWork)
       if (!checkTable(work(std::string(t) + ".DBF"), work(std::string(t) + ".NTX")).consistent())
@@ -71,10 +84,10 @@ TEST_F(Maintenance, JanuaryBackedUpDeletedAndRestoredTwiceLosesAndDoublesNothing
   EXPECT_EQ(recordsIn(backup("ABC3.dbf")), 4u);
 
   ui.expectYesNo("ลบข้อมูลข้อมูลการทำงาน", true)
+      .expectYesNo("ลบข้อมูลรายการทำงาน", true)
+      .expectYesNo("ลบข้อมูลรายการทำงาน", true)
       .expectMessage("ทำการลบแฟ้ม " + settings.CDRV2 + "wdata เรียบร้อยแล้ว", "  ส่วนการลบข้อมูล")
-      .expectYesNo("ลบข้อมูลรายการทำงาน", true)
       .expectMessage("ทำการลบแฟ้ม")
-      .expectYesNo("ลบข้อมูลรายการทำงาน", true)
       .expectMessage("ทำการลบแฟ้ม")
       .expectMessage("DEL0001");
   EXPECT_EQ(deleteWork(ctx, tables, kJan1, kJan31).exitCode(), 0);
@@ -83,13 +96,17 @@ TEST_F(Maintenance, JanuaryBackedUpDeletedAndRestoredTwiceLosesAndDoublesNothing
   // Packed: the deleted 1005 has gone from the files too.
   EXPECT_EQ(recordsIn(work("WDATA.DBF")), 2u);
   EXPECT_EQ(recordsIn(work("BATCHING.DBF")), 6u);
-  // What was deleted is in a back-up set of its own.
+  // What was deleted is in a safety set of its own, and so is 1005, which was marked and which
+  // the pack removed too: there, marked still.
   EXPECT_EQ(rows(backup("DEL00011.dbf")), rows(backup("ABC1.dbf")));
   EXPECT_EQ(rows(backup("DEL00012.dbf")), rows(backup("ABC2.dbf")));
   EXPECT_EQ(rows(backup("DEL00013.dbf")), rows(backup("ABC3.dbf")));
+  EXPECT_EQ(recordsIn(backup("DEL00011.dbf")), 4u);
+  EXPECT_EQ(recordsIn(backup("DEL00013.dbf")), 6u);
 
   for (int round = 0; round < 2; ++round) {
-    ui.expectMessage("การอ่านรายการเสร็จเรียบร้อย", "  ส่วนการอ่านแฟ้มสำเนาข้อมูล")
+    ui.expectMessage("การอ่านข้อมูลการทำงานเสร็จเรียบร้อย", "  ส่วนการอ่านแฟ้มสำเนาข้อมูล")
+        .expectMessage("การอ่านรายการเสร็จเรียบร้อย", "  ส่วนการอ่านแฟ้มสำเนาข้อมูล")
         .expectMessage("การอ่านรายการเสร็จเรียบร้อย");
     EXPECT_EQ(restoreWork(ctx, tables, "ABC").exitCode(), 0);
     EXPECT_EQ(workRows(), before) << "round " << round;
@@ -107,11 +124,14 @@ TEST_F(Maintenance, JanuaryBackedUpDeletedAndRestoredTwiceLosesAndDoublesNothing
     ASSERT_FALSE(t.eof());
     t.deleteRecord();
   }
-  ui.expectMessage("การอ่านรายการเสร็จเรียบร้อย").expectMessage("การอ่านรายการเสร็จเรียบร้อย");
+  ui.expectMessage("เสร็จเรียบร้อย").expectMessage("เสร็จเรียบร้อย").expectMessage("เสร็จเรียบร้อย");
   EXPECT_EQ(restoreWork(ctx, tables, "ABC").exitCode(), 0);
   EXPECT_EQ(workRows(), before);
   EXPECT_EQ(recordsIn(work("WDATA.DBF")), 5u);
   EXPECT_TRUE(indexesConsistent());
+
+  // The safety set brings back 1005 as it was, marked (twice: once), and leaves the rest.
+  for (int round = 0; round < 2; ++round) restoreMarked1005(before);
 }
 
 TEST_F(Maintenance, ARestoreWaitsOutAnotherStationRestoringTheSameSetAndAddsNothing) {
@@ -182,10 +202,30 @@ TEST_F(Maintenance, ABackupOrDeletionThatRunsOutOfDiskLeavesEveryFileAsItWas) {
   EXPECT_EQ(backedUp.exitCode(), 1);
   EXPECT_EQ(snapshot(), files);
 
-  for (int step = 0; step < 3; ++step)
-    ui.expectYesNo("ลบข้อมูล", true).expectMessage("ไม่ได้ลบข้อมูลในแฟ้ม", "  ส่วนการลบข้อมูล");
-  EXPECT_EQ(deleteWork(ctx, tables, kJan1, kJan31).failed, 3);
+  // Nothing of the range is deleted from any table, and no safety set is left.
+  ui.expectYesNo("ลบข้อมูล", true).expectYesNo("ลบข้อมูล", true).expectYesNo("ลบข้อมูล", true);
+  ui.expectMessage("ไม่ได้ลบข้อมูลในแฟ้มใด เพราะเขียนสำเนา " + settings.CDRV3 + "DEL00011.dbf ไม่ครบ (พื้นที่ดิสก์เต็ม (No space left on device))",
+                   "  ส่วนการลบข้อมูล");
+  const MaintenanceReport deleted = deleteWork(ctx, tables, kJan1, kJan31);
+  EXPECT_EQ(deleted.failed, 1);
+  EXPECT_EQ(deleted.exitCode(), 1);
   EXPECT_EQ(snapshot(), files);
+
+  // A repair cannot keep what it would pack away: it packs nothing, re-indexes, and says so.
+  std::ofstream(dir / "backup" / "filler") << std::string(64 * 1024, 'x');
+  const std::uint32_t batches = recordsIn(work("BATCHING.DBF"));
+  for (const char* table : {"WDATA", "DETAIL", "BATCHING"})
+    ui.expectMessage("ไม่ได้นำระเบียนที่ทำเครื่องหมายลบออกจากแฟ้ม " + settings.CDRV2 + table,
+                     "  ส่วนบำรุงรักษาแฟ้มข้อมูล");
+  ui.expectMessage("ระเบียนที่ทำเครื่องหมายลบซึ่งนำออกจากแฟ้ม: COMPANY 0, RAWMAT 0");
+  std::array<bool, 7> ticked{};
+  ticked.fill(true);
+  const MaintenanceReport repaired = repairTables(ctx, tables, ticked);
+  EXPECT_EQ(repaired.failed, 3);
+  EXPECT_EQ(recordsIn(work("BATCHING.DBF")), batches);
+  EXPECT_TRUE(indexesConsistent());
+  for (const auto& entry : fs::directory_iterator(dir / "backup"))
+    EXPECT_EQ(entry.path().filename().string().rfind("DEL", 0), std::string::npos) << entry.path();
 }
 
 TEST_F(Maintenance, RepairReportsATableAnotherStationHoldsAfterFiveSecondsAndGoesOn) {
@@ -194,7 +234,8 @@ TEST_F(Maintenance, RepairReportsATableAnotherStationHoldsAfterFiveSecondsAndGoe
   fs::remove(path(TableHome::Codes, "UNIT.DBF"));
   const std::string wdata = bytesOf(work("WDATA.DBF"));
   ui.expectMessage("WDATAถูกใช้งานอยู่", "  ส่วนบำรุงรักษาแฟ้มข้อมูล")
-      .expectMessage("ไม่พบแฟ้มUNIT", "  ส่วนบำรุงรักษาแฟ้มข้อมูล");
+      .expectMessage("ไม่พบแฟ้มUNIT", "  ส่วนบำรุงรักษาแฟ้มข้อมูล")
+      .expectMessage("DEL0001");
   std::vector<std::string> status;
   std::array<bool, 7> ticked{};
   ticked.fill(true);
@@ -209,6 +250,12 @@ TEST_F(Maintenance, RepairReportsATableAnotherStationHoldsAfterFiveSecondsAndGoe
   EXPECT_EQ(report.done, 6);
   EXPECT_EQ(report.skipped, 1);
   EXPECT_EQ(ui.beeps, 8);  // every ticked table, whatever became of it
+  EXPECT_EQ(ui.shown.back(),
+            "  ส่วนบำรุงรักษาแฟ้มข้อมูล|ระเบียนที่ทำเครื่องหมายลบซึ่งนำออกจากแฟ้ม: DETAIL 1, BATCHING 2, "
+            "COMPANY 0, RAWMAT 0, FORMULA 0, Userlist 0\nเก็บสำเนาไว้ในชื่อ DEL0001 ใน " +
+                settings.CDRV3 + " อ่านกลับได้ที่เมนูอ่านข้อมูลการทำงาน");
+  // The held table's part of the set is an empty table, which a restore reads.
+  EXPECT_TRUE(rows(backup("DEL00011.dbf")).empty());
   EXPECT_EQ(status, (std::vector<std::string>{"ข้อมูลการชั่ง", "รายการการชั่ง", "รายการการผสม",
                                               "รหัสบริษัท", "รหัสวัตถุดิบ", "รหัสสูตรผสม",
                                               "รหัสผู้ใช้งาน", "รหัสหน่วยนับ"}));
@@ -217,6 +264,154 @@ TEST_F(Maintenance, RepairReportsATableAnotherStationHoldsAfterFiveSecondsAndGoe
   EXPECT_EQ(recordsIn(work("DETAIL.DBF")), 5u);
   EXPECT_EQ(recordsIn(work("BATCHING.DBF")), 10u);
   EXPECT_TRUE(checkTable(work("BATCHING.DBF"), work("BATCHING.NTX")).consistent());
+}
+
+TEST_F(Maintenance, RepairKeepsWhatItPacksAwayWhereARestoreBringsItBackMarked) {
+  const auto before = workRows();
+  std::array<bool, 7> ticked{};
+  ticked.fill(true);
+  ui.expectMessage("ระเบียนที่ทำเครื่องหมายลบซึ่งนำออกจากแฟ้ม: WDATA 1, DETAIL 1, BATCHING 2, COMPANY 0",
+                   "  ส่วนบำรุงรักษาแฟ้มข้อมูล");
+  EXPECT_EQ(repairTables(ctx, tables, ticked).exitCode(), 0);
+  EXPECT_NE(ui.shown.back().find("DEL0001"), std::string::npos);
+  EXPECT_EQ(recordsIn(work("WDATA.DBF")), 5u);
+  EXPECT_EQ(recordsIn(backup("DEL00011.dbf")), 1u);
+  EXPECT_EQ(recordsIn(backup("DEL00013.dbf")), 2u);
+  EXPECT_TRUE(rows(backup("DEL00013.dbf")).empty()) << "kept marked, as they were";
+
+  restoreMarked1005(before);
+
+  // A second repair keeps them again, in a set of its own.
+  ui.expectMessage("WDATA 1, DETAIL 1, BATCHING 2");
+  ui.shown.clear();
+  repairTables(ctx, tables, ticked);
+  EXPECT_NE(ui.shown.back().find("DEL0002"), std::string::npos);
+}
+
+// Deletions that must change nothing: a range out of order (which once still packed and wrote an
+// empty safety set), and a range whose order lines another station holds (which once deleted the
+// documents and left their lines and batches).
+TEST_F(Maintenance, ADeletionThatCannotDoEveryTableDeletesFromNone) {
+  const auto files = snapshot();
+  ui.expectMessage("ช่วงวันที่ 31/01/2024 ถึง 01/01/2024 ไม่ถูกต้อง", "  ส่วนการลบข้อมูล");
+  EXPECT_EQ(deleteWork(ctx, tables, kJan31, kJan1).exitCode(), 1);
+  ui.expectMessage("ช่วงวันที่ 31/01/2024 ถึง 01/01/2024 ไม่ถูกต้อง", "  ส่วนการทำสำเนาข้อมูล");
+  EXPECT_EQ(backupWork(ctx, tables, "ABC", kJan31, kJan1).exitCode(), 1);
+  EXPECT_EQ(snapshot(), files);
+
+  Holder station(work("DETAIL.DBF"));
+  ASSERT_TRUE(station.held());
+  ui.expectYesNo("ลบข้อมูล", true).expectYesNo("ลบข้อมูล", true).expectYesNo("ลบข้อมูล", true);
+  ui.expectMessage("ไม่สามารถเปิดแฟ้ม " + settings.CDRV2 +
+                       "detail ได้ (ถูกใช้งานอยู่) จึงไม่ได้ลบข้อมูลจากแฟ้มใด ข้อมูลเดิมยังอยู่ครบ",
+                   "  ส่วนการลบข้อมูล");
+  EXPECT_EQ(deleteWork(ctx, tables, kJan1, kJan31).exitCode(), 3);
+  EXPECT_EQ(snapshot(), files);
+}
+
+// A restore that did not restore says so, with the status the README gives: a damaged index (once
+// silent, with the other two steps' messages as if all was well) and a table held elsewhere.
+TEST_F(Maintenance, ATableARestoreCouldNotReachIsToldAndTheOthersAreRestored) {
+  ui.expectMessage("ABC2.dbf เรียบร้อยแล้ว").expectMessage("ABC3.dbf เรียบร้อยแล้ว");
+  backupWork(ctx, tables, "ABC", kJan1, kJan31);
+  const auto before = workRows();
+  for (const char* t : kWork) {
+    Table table(errors);
+    ASSERT_TRUE(table.open(work(std::string(t) + ".DBF"), OpenMode::Exclusive));
+    for (table.goTop(); !table.eof(); table.skip()) table.deleteRecord();
+    ASSERT_TRUE(table.pack());
+  }
+  // Some other station's index for WDATA, not one this engine reads.
+  std::ofstream(work("WDATA.NTX"), std::ios::binary) << std::string(1024, 'U');
+  ui.expectMessage("ไม่ได้อ่านข้อมูลจากแฟ้ม ABC1.dbf กลับเข้าแฟ้ม wdata (แฟ้มหรือดัชนีเสียหาย",
+                   "  ส่วนการอ่านข้อมูล")
+      .expectMessage("การอ่านรายการเสร็จเรียบร้อย")
+      .expectMessage("การอ่านรายการเสร็จเรียบร้อย");
+  const MaintenanceReport damaged = restoreWork(ctx, tables, "ABC");
+  EXPECT_EQ(damaged.failed, 1);
+  EXPECT_EQ(damaged.exitCode(), 1);
+  EXPECT_EQ(recordsIn(work("WDATA.DBF")), 0u);
+  EXPECT_EQ(rows(work("DETAIL.DBF")), only(before.at("DETAIL"), {"1001", "1002"}));
+
+  fs::remove(work("WDATA.NTX"));
+  Holder station(work("WDATA.DBF"));
+  ASSERT_TRUE(station.held());
+  ui.expectMessage("ไม่สามารถเปิดแฟ้ม wdata", "ส่วนการเปิดแฟ้ม")
+      .expectMessage("การอ่านรายการเสร็จเรียบร้อย")
+      .expectMessage("การอ่านรายการเสร็จเรียบร้อย");
+  EXPECT_EQ(restoreWork(ctx, tables, "ABC").exitCode(), 3);
+  EXPECT_EQ(recordsIn(work("WDATA.DBF")), 0u);
+}
+
+TEST_F(Maintenance, ABrokenCodeTableBackupNeverReplacesTheLiveTable) {
+  ASSERT_EQ(backupCodes(ctx, tables).exitCode(), 0);
+  struct Broken {
+    const char* file;
+    std::string bytes;
+    const char* why;
+  };
+  const std::string company = bytesOf(backup("COMPANY.dbf"));
+  const Broken broken[] = {
+      {"unit.dbf", bytesOf(backup("unit.dbf")).substr(0, 40), "the header is cut short"},
+      {"replist.dbf", "", "shorter than a table header"},
+      // Another table's file under this one's name.
+      {"RAWMAT.dbf", company, "ฟิลด์ของแฟ้มไม่ตรงกับตาราง RAWMAT"},
+      // A header that counts records the file does not hold.
+      {"FORMULA.dbf", bytesOf(backup("FORMULA.dbf")).replace(4, 1, 1, '\x05'), "ตารางนับได้ 5 ระเบียน"},
+  };
+  std::map<std::string, std::string> live;
+  for (const TableLayout& layout : permanentLayouts())
+    if (layout.home == TableHome::Codes)
+      live[layout.name] = bytesOf(path(TableHome::Codes, layout.name + ".DBF"));
+  for (const Broken& b : broken) std::ofstream(backup(b.file), std::ios::binary) << b.bytes;
+  // Asked only about the two good ones; each broken one refused before the question.
+  ui.expectYesNo("company.dbf ?", true)
+      .expectMessage("ไม่ใช่ตารางที่ใช้แทนแฟ้ม " + settings.CDRV1 + "rawmat.dbf ได้ (" + broken[2].why)
+      .expectMessage(broken[3].why)
+      .expectYesNo("Userlist.dbf ?", true)
+      .expectMessage(broken[1].why)
+      .expectMessage(broken[0].why);
+  const MaintenanceReport report = restoreCodes(ctx, tables);
+  EXPECT_EQ(report.failed, 4);
+  EXPECT_EQ(report.done, 2);
+  EXPECT_EQ(report.exitCode(), 1);
+  for (const auto& [name, bytes] : live)
+    EXPECT_EQ(bytesOf(path(TableHome::Codes, name + ".DBF")), bytes) << name;
+}
+
+TEST_F(Maintenance, StationsTakingSafetySetsAtTheSameMomentNeverShareOne) {
+  constexpr int kStations = 6;
+  int start[2], names[2];
+  ASSERT_EQ(::pipe(start), 0);
+  ASSERT_EQ(::pipe(names), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kStations; ++i) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(start[1]);
+      char go;
+      (void)!::read(start[0], &go, 1);  // all of them released at once
+      maintenance::SafetySet set(settings);
+      std::string why;
+      const std::string name = set.claim(why) ? set.name() : "failed";
+      (void)!::write(names[1], (name + "\n").data(), name.size() + 1);
+      std::_Exit(0);  // the set stays, as a station's that went on to fill it
+    }
+    children.push_back(pid);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  ::close(names[1]);
+  for (pid_t pid : children) ::waitpid(pid, nullptr, 0);
+  std::string all(256, '\0');
+  all.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::read(names[0], all.data(), all.size()))));
+  ::close(names[0]);
+  std::vector<std::string> taken;
+  for (std::size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1)
+    taken.push_back(all.substr(at, end - at));
+  std::sort(taken.begin(), taken.end());
+  EXPECT_EQ(taken, (std::vector<std::string>{"DEL0001", "DEL0002", "DEL0003", "DEL0004", "DEL0005",
+                                             "DEL0006"}));
 }
 
 TEST_F(Maintenance, CodeTablesArePutBackOnlyWhereNoStationHasThemAndTheirIndexesGo) {
@@ -249,6 +444,40 @@ TEST_F(Maintenance, CodeTablesArePutBackOnlyWhereNoStationHasThemAndTheirIndexes
   // Nothing of the copies is left lying about.
   for (const auto& entry : fs::directory_iterator(dir / "codes"))
     EXPECT_EQ(entry.path().string().find(".part"), std::string::npos) << entry.path();
+}
+
+// Two nightly purges of one installation started at the same moment (once, both wrote safety set
+// DEL0001 and the first one's records were in no set).
+TEST_F(Maintenance, TwoDeletionsAtTheSameMomentEachKeepWhatTheyDeleted) {
+  std::ofstream(dir / "MAIN.INI") << "[Path]\r\nTable=" << settings.CDRV1 << "\r\nExe="
+                                  << settings.CDRV2 << "\r\nBackUp=" << settings.CDRV3
+                                  << "\r\nWork=" << settings.CDRV2 << "\r\n";
+  const auto before = workRows();
+  const std::string purge = "'" BLENDTAB "' delete . --from ";
+  ASSERT_EQ(std::system(("cd '" + dir.path().string() + "' && (" + purge +
+                         "2024-01-01 --to 2024-01-31 > jan.out 2>&1; echo $? > jan.status) & (cd '" +
+                         dir.path().string() + "' && " + purge +
+                         "2024-02-01 --to 2024-02-29 > feb.out 2>&1; echo $? > feb.status) & wait")
+                            .c_str()),
+            0);
+  EXPECT_EQ(fileBytes(dir / "jan.status"), "0\n") << fileBytes(dir / "jan.out");
+  EXPECT_EQ(fileBytes(dir / "feb.status"), "0\n") << fileBytes(dir / "feb.out");
+  // By DATE, 1006 is January's document; by DOC_DATE its line and batches are February's.
+  const std::map<std::string, std::vector<std::string>> january = {
+      {"WDATA", {"1001", "1002", "1006"}}, {"DETAIL", {"1001", "1002"}}, {"BATCHING", {"1001", "1002"}}};
+  const std::map<std::string, std::vector<std::string>> february = {
+      {"WDATA", {"1003"}}, {"DETAIL", {"1003", "1006"}}, {"BATCHING", {"1003", "1006"}}};
+  const bool januaryFirst = rows(backup("DEL00011.dbf")) == only(before.at("WDATA"), january.at("WDATA"));
+  const auto& first = januaryFirst ? january : february;
+  const auto& second = januaryFirst ? february : january;
+  for (int n = 1; n <= 3; ++n) {
+    const std::string table = kWork[n - 1];
+    EXPECT_EQ(rows(backup("DEL0001" + std::to_string(n) + ".dbf")), only(before.at(table), first.at(table)))
+        << table;
+    EXPECT_EQ(rows(backup("DEL0002" + std::to_string(n) + ".dbf")), only(before.at(table), second.at(table)))
+        << table;
+    EXPECT_EQ(rows(work(table + ".DBF")), only(before.at(table), {"1004"})) << table;
+  }
 }
 
 TEST(MaintenanceCommands, RepairFromTheCommandLineWaitsForAHeldTableAndExitsThree) {

@@ -1,7 +1,8 @@
-// Stations killed (SIGKILL) at random moments while they append records and change their keys,
-// round after round; after every round the table is read back by an independent reader
-// (Python's dbfread) and the index checked key by key (blendtab check, and a key search for
-// every record): every confirmed append present once, every record found under its key.
+// Stations killed (SIGKILL) while they append records and change their keys: at random moments,
+// round after round, and before each write of an append in turn. After every kill the table is
+// read back by an independent reader (Python's dbfread) and the index checked key by key
+// (blendtab check, and a key search for every record): every confirmed append present once,
+// every record found under its key, no blank record that is not marked deleted.
 //
 // The only thing a killed station may leave behind is its one unfinished change, which the next
 // station to read the index repairs; before any station has touched the files, the check must
@@ -9,7 +10,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <random>
 #include <set>
 #include <sstream>
@@ -120,7 +123,12 @@ class Crash : public TableFixture {
       codes[r] = t.field("CODE").text();
     }
     for (std::uint32_t r = 1; r <= count; ++r) {
-      if (codes[r].find_first_not_of(' ') == std::string::npos) continue;  // appended, then killed
+      if (codes[r].find_first_not_of(' ') == std::string::npos) {
+        // Appended, then killed before its content was written: marked deleted from the start.
+        t.goTo(r);
+        ASSERT_TRUE(t.deleted()) << "record " << r << " is blank and live";
+        continue;
+      }
       ASSERT_TRUE(t.seek(codes[r])) << codes[r];
       ASSERT_EQ(t.recNo(), r) << codes[r];
     }
@@ -151,7 +159,8 @@ class Crash : public TableFixture {
       std::istringstream in(line);
       std::string code;
       int station = 0, seq = 0;
-      if (!(in >> code >> station >> seq)) continue;  // a blank record: appended, then killed
+      // A record without content that is not marked deleted would be taken for data.
+      if (!(in >> code >> station >> seq)) ADD_FAILURE() << "a blank live record";
       EXPECT_TRUE(onDisk.emplace(Key{station, seq}, code).second) << "twice: " << code;
     }
     ::pclose(pipe);
@@ -173,6 +182,83 @@ class Crash : public TableFixture {
   Context ctx{settings, ui, clock, errors};
   Workspace ws{errors, fieldJoinKeys()};
 };
+
+// Every write a run of `args` makes, in order, as the n-th call of its kind: strace's
+// "inject=KIND:signal=KILL:when=n" kills the process just before that call.
+struct WritePoint {
+  std::string kind;
+  int nth = 0;
+};
+
+std::vector<WritePoint> writesOf(std::vector<std::string> args, const std::filesystem::path& trace) {
+  args.insert(args.begin(), {"/usr/bin/strace", "-f", "-qq", "-o", trace.string(), "-e",
+                             "trace=pwrite64,ftruncate,rename,unlink,link"});
+  ChildProcess traced(args);
+  while (traced.readLine()) {
+  }
+  if (traced.wait() != 0) return {};
+  std::vector<WritePoint> points;
+  std::map<std::string, int> counts;
+  std::ifstream in(trace);
+  const std::regex call(R"(^\d+\s+(pwrite64|ftruncate|rename|unlink|link)\()");
+  std::smatch m;
+  for (std::string line; std::getline(in, line);)
+    if (std::regex_search(line, m, call)) points.push_back({m[1].str(), ++counts[m[1].str()]});
+  return points;
+}
+
+// A station appending to a table in use, killed before each write of its appends in turn; the
+// next station then appends on top of what was left.
+TEST_F(Crash, AppendsKilledBeforeEachOfTheirWritesLeaveNoBlankLiveRecord) {
+  if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0)
+    GTEST_SKIP() << "python3-dbfread is not installed";
+  if (std::system("/usr/bin/strace -f -qq -o /dev/null true 2>/dev/null") != 0)
+    GTEST_SKIP() << "strace cannot trace here";
+  const std::string where = dir.path().string();
+  const auto appending = [&](int station, int first, int count) {
+    return std::vector<std::string>{TABLE_STATION, "append", where, std::to_string(station),
+                                    std::to_string(first), std::to_string(count)};
+  };
+  const auto takeDown = [&](ChildProcess& station, int number) {
+    while (const auto line = station.readLine()) {
+      std::istringstream in(*line);
+      std::string what, code;
+      int seq = 0;
+      in >> what >> seq >> code;
+      said[{number, seq}].confirmed = code;
+    }
+  };
+  freshTable();
+  {
+    ChildProcess first(appending(1, 1, 5));
+    takeDown(first, 1);
+    ASSERT_EQ(first.wait(), 0);
+  }
+  const std::string table = bytesOf(file("JOBS.DBF")), index = bytesOf(file("JOBS.NTX"));
+  const auto before = said;
+  const std::vector<WritePoint> points = writesOf(appending(2, 1, 3), file("trace"));
+  ASSERT_GE(points.size(), 3u * 3) << "the appends' writes were not traced";
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    SCOPED_TRACE("killed before write " + std::to_string(i + 1) + " (" + points[i].kind + " #" +
+                 std::to_string(points[i].nth) + ")");
+    writeBytes(file("JOBS.DBF"), table);
+    writeBytes(file("JOBS.NTX"), index);
+    said = before;
+    std::vector<std::string> args = appending(2, 1, 3);
+    args.insert(args.begin(), {"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                               "inject=" + points[i].kind + ":signal=KILL:when=" +
+                                   std::to_string(points[i].nth)});
+    ChildProcess killed(args);
+    takeDown(killed, 2);
+    EXPECT_EQ(killed.wait(), -1) << "the write was never reached";
+    checkAsLeft();
+    ChildProcess next(appending(3, 1, 2));
+    takeDown(next, 3);
+    EXPECT_EQ(next.wait(), 0);
+    checkRepaired();
+    if (HasFatalFailure()) return;
+  }
+}
 
 TEST_F(Crash, StationsKilledAtRandomLeaveRecordsAndIndexInAgreement) {
   if (std::system("/usr/bin/python3 -c 'import dbfread' 2>/dev/null") != 0)

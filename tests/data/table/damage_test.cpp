@@ -179,8 +179,8 @@ TEST_F(Damage, AHeaderCountingMoreThanTheFileHoldsIsReportedOnceAndPutRightWhenA
   ws.closeAll();
   EXPECT_FALSE(checkTable(file("JOBS.DBF"), file("JOBS.NTX")).consistent());
 
-  std::string why;
-  ASSERT_TRUE(repairTable(file("JOBS.DBF"), file("JOBS.NTX"), "CODE", why)) << why;
+  const TableRepair repair = repairTable(file("JOBS.DBF"), file("JOBS.NTX"), "CODE");
+  ASSERT_TRUE(repair.done) << repair.why;
   EXPECT_EQ(bytesOf(file("JOBS.DBF"))[4], 5);
   expectConsistent();
 }

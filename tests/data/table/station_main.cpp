@@ -10,6 +10,9 @@
 //                                           them (a new CODE, so the key moves), saying
 //                                           "r SEQ CODE" before a rename is written and
 //                                           "A SEQ CODE" / "R SEQ CODE" once it is committed
+//   table_station append DIR STATION FIRSTSEQ COUNT
+//                                           appends COUNT records under the write protocol,
+//                                           saying "A SEQ CODE" once each is committed
 //   table_station walk  DIR SECONDS         reads JOBS (walks, key searches) for SECONDS,
 //                                           saying "ready" once open and "error: ..." for
 //                                           every error reported to it
@@ -130,6 +133,23 @@ int main(int argc, char** argv) {
 
   if (argc < 4 || !OPEN(ctx, ws, dir, "JOBS", "CODE", false, "JOBS", "JOBS")) return 1;
   Table& jobs = *ws.current();
+
+  if (mode == "append") {
+    if (argc < 6) return 2;
+    const int station = std::atoi(argv[3]);
+    for (int seq = std::atoi(argv[4]), last = seq + std::atoi(argv[5]); seq < last; ++seq) {
+      const std::string c = code(station, seq);
+      if (!writeAppend(ctx, ws, [&](Table& t) {
+            t.setField("CODE", Value(c));
+            t.setField("STATION", Value(station));
+            t.setField("SEQ", Value(seq));
+          }))
+        return 1;
+      say("A " + std::to_string(seq) + " " + c);
+    }
+    ws.closeAll();
+    return errors.failed || ui.failed ? 1 : 0;
+  }
 
   if (mode == "edit") {
     if (argc < 6) return 2;
