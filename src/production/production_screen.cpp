@@ -372,7 +372,13 @@ QWidget* ProductionScreen::buildButtons() {
 }
 
 void ProductionScreen::display() {
+  Table* detail = production_.tables.table(kDetailAlias);
+  const std::uint32_t line = detail && !detail->eof() ? detail->recNo() : 0;
+  const std::string lineDocument = line != 0 ? std::string(detail->rawField("INDENT")) : "";
   const DocumentView view = PROCDISP(production_);
+  // The list stays on the line it stood on while that line belongs to the document shown: after
+  // a mixing run the next press of the button runs the same line, not the document's first.
+  if (line != 0 && view.onDocument && lineDocument == view.indent) detail->goTo(line);
   lines_->setScope(view.onDocument ? view.indent : kNoDocument);
   status_->setText(fromUtf8(view.status));
   position_->setText(fromUtf8(view.position));

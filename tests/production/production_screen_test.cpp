@@ -193,6 +193,17 @@ TEST_F(Screen, TheOrderListShowsTheDocumentsLinesInTheirColours) {
     EXPECT_EQ(paper(1), QColor(200, 200, 200));
     EXPECT_EQ(ink(2), QColor(0, 0, 0));
     EXPECT_EQ(paper(2), QColor(220, 220, 220));
+    // The mixing button on the third line (here plant control is off, and it says so): the list
+    // stays on that line, so that the next press runs the same one.
+    QTest::mouseClick(lines->viewport(), Qt::LeftButton, {},
+                      lines->visualItemRect(lines->item(2, 0)).center());
+    ASSERT_EQ(lines->cursorRow(), 3);
+    settings.CUSEIO = "0";
+    ui.expectMessage("I/O Control Section Disable !");
+    clickWithMouse(d, "process");
+    EXPECT_EQ(lines->cursorRow(), 3);
+    EXPECT_EQ(cell(2, 2), QStringLiteral("2,500.00"));
+
     QTest::keyClick(lines, Qt::Key_End);
     EXPECT_EQ(lines->cursorRow(), 3) << "the list ends with the document's last line";
     EXPECT_EQ(paper(2), QColor(0, 200, 0));
