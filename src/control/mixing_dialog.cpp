@@ -63,7 +63,7 @@ QString weightText(double kilograms) {
 // into each other.
 void setFitted(QLabel* label, const QString& text, const QFont& font) {
   constexpr int kSmallest = 7;  // pixels
-  const int room = label->width() - 2;
+  const int room = label->width() - 4;  // two pixels of blue either side between columns
   QFont fitted = font;
   int size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
   fitted.setPixelSize(size);
@@ -200,10 +200,9 @@ void showMixingDialog(Context& context, MixRun& run, QWidget* parent) {
   QLabel* columns[8][kRows];
   for (int n = 1; n <= 8; ++n) {
     for (int row = 0; row < kRows; ++row) {
-      // A pixel of the picture's blue between two columns.
       QLabel* label = dialog.addLabel(
           QStringLiteral("%1%2").arg(columnNames[row]).arg(n), QString(),
-          QRect(11 + 54 * (n - 1), 70 + smallLine * row, 52, smallLine), Qt::AlignCenter);
+          QRect(10 + 54 * (n - 1), 70 + smallLine * row, 54, smallLine), Qt::AlignCenter);
       paint(label, columnColours[row], smallFont);
       columns[n - 1][row] = label;
     }

@@ -174,7 +174,7 @@ TEST_F(MixingDialog, HopperTextsStayInTheirOwnColumns) {
     for (int n = 1; n <= 8; ++n) {
       auto* label = d.control<QLabel>(QStringLiteral("status%1").arg(n));
       const int needed = label->fontMetrics().horizontalAdvance(label->text());
-      EXPECT_LE(needed, label->width()) << "status" << n << " " << label->text().toStdString();
+      EXPECT_LE(needed, label->width() - 4) << "status" << n << " " << label->text().toStdString();
       if (n < 8) {
         auto* next = d.control<QLabel>(QStringLiteral("status%1").arg(n + 1));
         EXPECT_FALSE(label->geometry().intersects(next->geometry()));
