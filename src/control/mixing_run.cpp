@@ -432,6 +432,7 @@ void MixRun::RCOMMH(int n) {
         if (!steady) break;
         showHopper(n, "ชั่งเสร็จ");
         h.CMSTART = *steady;
+        keepAlive();
         devices_.indicator(n, 1, 0, 0, 0, 0);
         h.settled = true;
       }
@@ -496,6 +497,7 @@ void MixRun::RCOMMH(int n) {
           if (!devices_.indicator(n, 0)) break;
           h.leftBehind = steadyWeight(n);
           if (!h.leftBehind) break;
+          keepAlive();
         }
         if (!devices_.indicator(n, 1, 0, 0, 0, 0)) break;
         h.cleared = true;
