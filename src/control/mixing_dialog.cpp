@@ -9,6 +9,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QValueAxis>
@@ -284,13 +285,19 @@ void showMixingDialog(Context& context, MixRun& run, QWidget* parent) {
   };
   refresh();
 
+  // The period runs from one tick's start to the next, the timer stopped while a tick runs: on a
+  // real line a tick's exchanges take a good part of the period, and waiting the whole period
+  // after them made every step of the mixer wait that much longer.
+  const int period = timer.interval();
   QObject::connect(&timer, &QTimer::timeout, &dialog, [&] {
+    QElapsedTimer tick;
+    tick.start();
     run.RCOMM();
     refresh();
     if (run.finished())
       dialog.accept();
     else
-      timer.start();
+      timer.start(std::max(0, period - static_cast<int>(tick.elapsed())));
   });
   // TIMESTART as the dialog opens, before the first tick.
   QTimer::singleShot(0, &dialog, [&] {

@@ -30,6 +30,10 @@ constexpr double kKeepAlive = 1;
 constexpr double kRetryRefused = 10;
 // How long the end of a run keeps asking a device that has not acknowledged its switching off.
 constexpr double kStopBound = 5;
+// A run asks the I/O box at least every second and an exchange lasts at most 4 s; a box that
+// has heard nothing for this long may have switched the plant off by its watchdog (10 s is the
+// setting to give it).
+constexpr double kBoxMayHaveTripped = 8;
 
 std::string nth(const char* stem, int n) { return stem + std::to_string(n); }
 
@@ -83,7 +87,9 @@ std::string MixRun::formulaInfo() const {
 
 bool MixRun::io(std::string_view mode, int output, int value) {
   lastIo_ = now();
-  return devices_.io(mode, output, value, true);
+  const bool answered = devices_.io(mode, output, value, true);
+  if (answered) lastAnswer_ = lastIo_;
+  return answered;
 }
 
 void MixRun::keepAlive() {
@@ -514,36 +520,49 @@ void MixRun::RCOMMH(int n) {
 // A hopper's weight once it holds still. The material stopped some time ago, but the hopper
 // still swings on its load cells for a while (the more, the less material fell last), and one
 // reading taken at the end of the still time can be a step or two off what lies in it. So the
-// readings go on, one a tick, until those of the last half still time (five at the least) lie
-// within one step of the indicator; their mean is the weight, which also evens out a reading
-// that flickers between two steps. A scale that never holds as still as that gives the mean of
-// its last readings once three still times have passed.
+// readings go on, one a tick, until those of the last half still time (five at the least) are
+// all the same: that is the weight. A scale that flickers between two steps (noise, a weight on
+// the boundary) gives instead the mean of two still times of readings that keep within one
+// step, and one that never even does that, the mean of its last readings once four still
+// times have passed.
 std::optional<double> MixRun::steadyWeight(int n) {
   constexpr std::size_t kReadings = 5;
   HopperState& h = hoppers_[n - 1];
-  const double window = context_.settings.CSTILLW / 2;
+  const double still = context_.settings.CSTILLW;
   const double at = now();
   const double weight = devices_.weight(n);
-  if (window <= 0) return weight;
+  if (still <= 0) return weight;
   h.readings.emplace_back(at, weight);
-  while (h.readings.size() > kReadings && at - h.readings[1].first >= window - 1e-3)
-    h.readings.erase(h.readings.begin());
-  if (h.readings.size() < kReadings || at - h.readings.front().first < window - 1e-3)
-    return std::nullopt;
-  double low = weight, high = weight, sum = 0;
-  for (const auto& [when, kg] : h.readings) {
-    low = std::min(low, kg);
-    high = std::max(high, kg);
-    sum += kg;
-  }
+  // The spread and the mean of the readings of the last `span` seconds, `least` of them at the
+  // least; nothing while the readings do not reach back that far.
+  struct Spread {
+    double width, mean;
+  };
+  const auto last = [&](double span, std::size_t least) -> std::optional<Spread> {
+    if (h.readings.size() < least || at - h.readings.front().first < span - 1e-3)
+      return std::nullopt;
+    std::size_t first = h.readings.size() - least;
+    while (first > 0 && at - h.readings[first].first < span - 1e-3) --first;
+    double low = weight, high = weight, sum = 0;
+    for (std::size_t i = first; i < h.readings.size(); ++i) {
+      low = std::min(low, h.readings[i].second);
+      high = std::max(high, h.readings[i].second);
+      sum += h.readings[i].second;
+    }
+    return Spread{high - low, sum / static_cast<double>(h.readings.size() - first)};
+  };
   const double perKg = countsPerKilogram(context_.settings);
   const double step = perKg > 0 ? 1 / perKg : 0;
-  const bool still = high - low <= step + 1e-9;
-  if (!still && secondsSince(context_.clock, h.CWAIT) < 3 * context_.settings.CSTILLW)
-    return std::nullopt;
-  const double mean = sum / static_cast<double>(h.readings.size());
-  h.readings.clear();
-  return roundHalfAway(mean, 2);
+  std::optional<double> settled;
+  if (const auto calm = last(still / 2, kReadings); calm && calm->width < 1e-9)
+    settled = weight;
+  else if (const auto flicker = last(2 * still, 2 * kReadings);
+           flicker && flicker->width <= step + 1e-9)
+    settled = roundHalfAway(flicker->mean, 2);
+  else if (secondsSince(context_.clock, h.CWAIT) >= 4 * still && h.readings.size() >= kReadings)
+    settled = roundHalfAway(last(0, kReadings)->mean, 2);
+  if (settled) h.readings.clear();
+  return settled;
 }
 
 // Hopper n has emptied batch CMBATCH + 1 into the mixer; the frame that cleared its set points
@@ -608,7 +627,19 @@ void MixRun::record(int n) {
   h.CMSTEP = 0;
 }
 
+// The mixer's step of a tick. A state that hands on to the next without anything to wait for
+// (the hoppers all in, the mixing time up, the gate shut) lets the next act in the same tick:
+// on a real line a tick lasts a third of a second, and every step of the mixer waiting for
+// the next tick cost the plant that much of every batch. The order of the steps is the same.
 void MixRun::RCOMMM() {
+  for (int steps = 0; steps < 7 && !LEXIT; ++steps) {
+    const int before = MIXSTEP;
+    mixerStep();
+    if (MIXSTEP == before) break;
+  }
+}
+
+void MixRun::mixerStep() {
   const Settings& settings = context_.settings;
   switch (MIXSTEP) {
     case 0: {
@@ -673,6 +704,17 @@ void MixRun::RCOMMM() {
       break;
     }
     case 4: {
+      if (!gateShut_ && secondsSince(context_.clock, lastAnswer_) >= kBoxMayHaveTripped) {
+        // The box has not heard this run for so long that its watchdog may have switched the
+        // plant off, the gate with it, while the batch was leaving; and every frame carries the
+        // whole image, so the next would open the gate again over whatever stands under it
+        // now. The gate is closed, and the batch let go again from a fresh reading of the bag.
+        if (!io("W", 3, 0)) break;
+        gateAsked_ = false;
+        showMixer(kCheckingBag);
+        MIXSTEP = 3;
+        break;
+      }
       const double left = dischargeTime_ - secondsSince(context_.clock, NWTIME);
       if (left > 0) {
         showMixer("ปล่อย = " + wholeSeconds(left));

@@ -121,6 +121,7 @@ class MixRun {
   Start startFrom();
   bool checkFormula();
   void RCOMMM();
+  void mixerStep();
   void RCOMMH(int n);
   void record(int n);
   // The batch row of hopper n's batch with its weight (the settled weight, or what went into
@@ -163,6 +164,7 @@ class MixRun {
   bool gateAsked_ = false;  // a frame asking for the gate has gone out: it may be open
   bool gateShut_ = false;   // the gate closed after this batch, its record not yet written
   double lastIo_ = -1e9;   // when the I/O box was last asked (monotonic)
+  double lastAnswer_ = 0;  // when it last answered
 };
 
 }  // namespace blend

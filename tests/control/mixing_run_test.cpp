@@ -442,7 +442,7 @@ TEST_F(Mixing, ARowAnotherStationHoldsIsWrittenWhenItIsFreeWithoutStoppingTheTic
   double mixed = -1;
   for (int i = 0; i < 600 && devices.bags.empty(); ++i) {
     run.RCOMM();
-    if (mixed < 0 && run.MIXSTEP == 3) mixed = clock.seconds - mixing;
+    if (mixed < 0 && devices.outputs[16 - 2] == '0') mixed = clock.seconds - mixing;
     clock.advance(0.1);
   }
   EXPECT_NEAR(mixed, 30, 0.3) << "the mixer kept its time";

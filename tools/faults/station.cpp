@@ -102,8 +102,10 @@ int runStation(const std::filesystem::path& installation, const std::string& ord
   if (run.TIMESTART()) {
     const double period = std::max(1.0, VAL(station.settings.CTIMER)) / 1000;
     while (!run.finished() && !gStop) {
+      const double start = station.clock.monotonicSeconds();
       run.RCOMM();
-      station.clock.sleep(period);
+      // From one tick's start to the next, as the control dialog's timer runs.
+      station.clock.sleep(period - (station.clock.monotonicSeconds() - start));
     }
   }
   const bool done = run.complete();

@@ -233,8 +233,10 @@ int main(int argc, char** argv) {
     // Look at least every 20 ms: the model moves on and a pass-through frame ends on a quiet
     // line; sooner when a held-back reply falls due.
     int timeout = 20;
+    // The due time is on the plant's clock; the wait is real time (a held-back reply at twenty
+    // times the speed was sent up to twenty times too late).
     if (const auto due = bus.nextDue())
-      timeout = std::clamp(static_cast<int>((*due - clock()) * 1000) + 1, 0, 20);
+      timeout = std::clamp(static_cast<int>((*due - clock()) / speed * 1000) + 1, 0, 20);
     pollfd fd{master, POLLIN, 0};
     const int ready = poll(&fd, 1, timeout);
     if (ready < 0 && errno != EINTR) return fail(std::string("poll: ") + std::strerror(errno));
