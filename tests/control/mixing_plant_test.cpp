@@ -123,6 +123,25 @@ class MixingOnPlant : public MixingFixture {
     EXPECT_EQ(bus.bus().POUTPUT, std::string(16, '0'));
   }
 
+  // The station running the order in a process of its own, with its own open tables, until it
+  // is killed.
+  pid_t stationProcess() {
+    const pid_t station = fork();
+    if (station != 0) return station;
+    Workspace own(errors);
+    own.setKeyCompiler(expressionKeys(own, errors));
+    if (!openProductionTables(ctx, own)) _exit(2);
+    own.table("DETAIL")->seek(std::string(kIndent) + kIndent2);
+    Production p{ctx, own};
+    BusDevices bus(ctx);
+    MixRun mix(ctx, own, bus);
+    if (!mix.prepare([&] { return BATCHK(p, true); }) || !mix.TIMESTART()) _exit(3);
+    for (;;) {
+      mix.RCOMM();
+      clock.sleep(0.1);
+    }
+  }
+
   std::filesystem::path record = dir / "plant-record.jsonl";
   std::unique_ptr<PlantSimProcess> plant;
   std::string outputsAtEnd;
@@ -336,23 +355,8 @@ TEST_F(MixingOnPlant, AStationKilledMidBatchLeavesThePlantSafeOnlyWithAWatchdog)
     order({b, b});
     startPlant(watchdog ? std::vector<std::string>{"--watchdog", "60"}
                         : std::vector<std::string>{});
-    const pid_t station = fork();
+    const pid_t station = stationProcess();
     ASSERT_GE(station, 0);
-    if (station == 0) {
-      // The station in a process of its own, with its own open tables.
-      Workspace own(errors);
-      own.setKeyCompiler(expressionKeys(own, errors));
-      if (!openProductionTables(ctx, own)) _exit(2);
-      own.table("DETAIL")->seek(std::string(kIndent) + kIndent2);
-      Production p{ctx, own};
-      BusDevices bus(ctx);
-      MixRun mix(ctx, own, bus);
-      if (!mix.prepare([&] { return BATCHK(p, true); }) || !mix.TIMESTART()) _exit(3);
-      for (;;) {
-        mix.RCOMM();
-        clock.sleep(0.1);
-      }
-    }
     const auto log = dir / "plant.log";
     for (int i = 0; i < 400 && fileText(log).find("outputs 0001 -> 0003") == std::string::npos;
          ++i)
@@ -434,22 +438,8 @@ TEST_F(MixingOnPlant, ARunEndedWithABatchInTheMixerLetsThatBatchGoFirst) {
     if (!killed) {
       runFor(300, [&](const MixRun&) { return atTheGate(); });
     } else {
-      const pid_t station = fork();
+      const pid_t station = stationProcess();
       ASSERT_GE(station, 0);
-      if (station == 0) {
-        Workspace own(errors);
-        own.setKeyCompiler(expressionKeys(own, errors));
-        if (!openProductionTables(ctx, own)) _exit(2);
-        own.table("DETAIL")->seek(std::string(kIndent) + kIndent2);
-        Production p{ctx, own};
-        BusDevices bus(ctx);
-        MixRun mix(ctx, own, bus);
-        if (!mix.prepare([&] { return BATCHK(p, true); }) || !mix.TIMESTART()) _exit(3);
-        for (;;) {
-          mix.RCOMM();
-          clock.sleep(0.1);
-        }
-      }
       for (int i = 0; i < 600 && !atTheGate(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       kill(station, SIGKILL);

@@ -7,7 +7,9 @@
 // A set's name is taken by creating its three files, each only where no file of that name is:
 // two stations (or a deletion and a repair) taking a name at the same moment never take the same
 // one, and no set is ever written over. The files are then replaced by their copies, written
-// beside them and read back first (safe_copy.h).
+// beside them and read back first (safe_copy.h). A station holds the writer's lock of
+// temporary_files.h on the empty files it took until it has written or given them back, so a
+// file still empty that nobody holds is what a killed station left: the next claim removes it.
 
 #include <filesystem>
 #include <string>
@@ -53,6 +55,7 @@ class SafetySet {
   std::string name_;
   std::vector<std::string> written_;
   std::vector<std::filesystem::path> made_;  // every file of the set this station made
+  std::vector<int> held_;  // the empty files taken, open and locked while they are ours
   bool kept_ = false;
 };
 
