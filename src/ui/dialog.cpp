@@ -129,8 +129,12 @@ QPlainTextEdit* Dialog::addTextBox(const QString& name, const QString& text, con
 
 void Dialog::bindClick(QAbstractButton* button, std::function<void()> onClick) {
   connect(button, &QAbstractButton::clicked, this, [this, button, onClick = std::move(onClick)] {
-    // A field that refused to be left keeps the person in it: only Cancel gets through.
-    if (!skipsValidation(button) && current_ && currentLeft_ && !currentOk_) return;
+    // A field that refused to be left keeps the person in it: only Cancel gets through, and
+    // the field says again why.
+    if (!skipsValidation(button) && current_ && currentLeft_ && !currentOk_) {
+      current_->repeatRefusal();
+      return;
+    }
     if (onClick) onClick();
     refreshEnabled();
   });
