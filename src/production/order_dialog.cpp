@@ -23,6 +23,7 @@
 #include "ui/fonts.h"
 #include "ui/picture_button.h"
 #include "ui/picture_edit.h"
+#include "ui/refusal.h"
 #include "ui/table_grid.h"
 #include "ui/text.h"
 
@@ -323,7 +324,13 @@ class OrderDialog {
 }  // namespace
 
 void DETEDIT(Production& production, bool isNew, QWidget* parent) {
-  if (!documentShown(production)) return;
+  if (!documentShown(production)) {
+    // The button pressed (it has the keyboard) says why nothing opens.
+    if (isNew && parent)
+      refuse(parent->focusWidget(),
+             QStringLiteral("ยังไม่มีเอกสาร: กด \"บันทึกข้อมูลใหม่\" และเก็บข้อมูลก่อนเพิ่มรายการ"));
+    return;
+  }
   {
     OrderDialog dialog(production, isNew, parent);
     dialog.exec();

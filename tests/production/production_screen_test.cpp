@@ -56,6 +56,10 @@ TEST_F(Screen, EnteringTheFirstDocumentWithRealKeys) {
     EXPECT_EQ(label(d, "position"), QStringLiteral("เพิ่มข้อมูลใหม่"));
     EXPECT_EQ(enabled(d), "top back next bottom new search exit addLine removeLine");
     EXPECT_FALSE(d.control("company")->isEnabled());
+    // "เพิ่ม" opens nothing with no document shown, and says so.
+    clickWithMouse(d, "addLine");
+    ASSERT_TRUE(refusalNote(&d));
+    EXPECT_TRUE(refusalNote(&d)->text().startsWith(QStringLiteral("ยังไม่มีเอกสาร")));
 
     // The zero picture works the plant bus at once (here, where plant control is off, it says so).
     settings.CUSEIO = "0";
