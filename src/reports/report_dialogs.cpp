@@ -43,7 +43,7 @@ QDate toQDate(Date d) { return d.empty() ? QDate() : QDate(d.year(), d.month(), 
 }  // namespace
 
 struct PreviewOutput::Target {
-  Target(Context& ctx, QWidget* parent) : target(ctx.ui, parent, "Report") {}
+  Target(Context& ctx, QWidget* parent) : target(ctx.ui, parent, kReportTitle) {}
   PrintTarget target;
 };
 

@@ -3,6 +3,7 @@
 // by key, into the preview; a definition that is missing.
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -55,6 +56,8 @@ class ReportDialogsTest : public ProductionFixture {
       timer->stop();
       timer->deleteLater();
       previewPages = preview->pageCount();
+      previewTitle = preview->windowTitle();
+      previewFile = QFileInfo(preview->proposedPdf()).fileName();
       for (const page::Page& p : preview->document().pages)
         for (const page::Text& t : page::textsOf(p)) previewTexts.push_back(t.text);
       preview->reject();
@@ -64,6 +67,7 @@ class ReportDialogsTest : public ProductionFixture {
 
   DialogScript script;
   int previewPages = 0;
+  QString previewTitle, previewFile;
   std::vector<std::string> previewTexts;
 };
 
@@ -106,9 +110,11 @@ TEST_F(ReportDialogsTest, ADeletedListingRunsOverTheTypedRangeIntoThePreview) {
     closePreviewWhenUp();
     d.click("start");
   });
-  ui.expectMessage("ไม่มีเครื่องพิมพ์");
+  ui.expectMessage("ไม่มีเครื่องพิมพ์", kReportTitle);
   REPORT(ctx, tables, nullptr);
   EXPECT_EQ(previewPages, 1);
+  EXPECT_EQ(previewTitle, QStringLiteral("ส่วนจัดทำรายงาน : COD01 companies"));
+  EXPECT_EQ(previewFile, QStringLiteral("COD01-20240115.pdf")) << "the code and the day";
   EXPECT_EQ(previewTexts, (std::vector<std::string>{"C002", "n=1"}));
   EXPECT_EQ(tables.current(), nullptr);  // every table closed
 }
