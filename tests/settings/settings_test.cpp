@@ -1,8 +1,13 @@
 // VARSET, DTSET and FONTSEL driven by name and by real keys, over a real CONSEC and MAIN.INI.
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -280,8 +285,10 @@ TEST_F(DateTime, EnterSetsWhatWasTypedBeforeTheDialogCanClose) {
   EXPECT_EQ(setter.calls, (std::vector<Call>{{"20240115", 13, 45, 10}}));
 }
 
+using BackUp = SettingsFixture;
+
 // A back-up started without a name: the name says why beside it and nothing is copied.
-TEST_F(DateTime, ABackUpWithoutANameSaysWhyBesideTheName) {
+TEST_F(BackUp, WithoutANameItSaysWhyBesideTheName) {
   DialogScript script;
   script.showDialogs = true;
   script.then(QStringLiteral("  ทำสำเนาข้อมูลการทำงาน"), [&](Dialog& d) {
@@ -346,6 +353,23 @@ TEST_F(Fonts, AChosenHeightIsStoredNegativeTimesTheRatioAndAllSixAreWritten) {
     EXPECT_EQ(ini("Font", ("Width" + digit).c_str()), "9");
     std::filesystem::remove(dir / "MAIN.INI");
   }
+}
+
+// The system's chooser lists the faces that write Thai and shows its sample in Thai.
+TEST_F(Fonts, TheChoosersSampleIsThai) {
+  QString sample;
+  int scripts = -1;
+  QTimer::singleShot(50, [&] {
+    auto* chooser = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(chooser);
+    for (auto* edit : chooser->findChildren<QLineEdit*>())
+      if (qobject_cast<QGroupBox*>(edit->parentWidget())) sample = edit->text();
+    scripts = chooser->findChild<QComboBox*>()->currentIndex();
+    chooser->reject();
+  });
+  FONTSEL(ctx, 4);
+  EXPECT_TRUE(sample.contains(QStringLiteral("ปุ๋ย"))) << sample.toStdString();
+  EXPECT_EQ(scripts, QFontDatabase::Thai);
 }
 
 TEST_F(Fonts, CancellingStillWritesTheSixFontsAsTheyAre) {
