@@ -4,7 +4,9 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QFontInfo>
 
 #include <array>
@@ -87,8 +89,12 @@ std::optional<FontChoice> systemChooser(const FontChoice& preset, QWidget* paren
   dialog.setOption(QFontDialog::DontUseNativeDialog);
   dialog.setWindowTitle(title);
   showThai(dialog, start);
-  // Room for the lists at the station's large screen font.
-  dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 600)));
+  // Room for the lists at the station's large screen font, within the screen (with its title
+  // bar): on a 800 x 600 screen its buttons were below the edge.
+  QSize size = dialog.sizeHint().expandedTo(QSize(760, 600));
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+  dialog.resize(size);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QFont chosen = dialog.selectedFont();
   FontChoice c;

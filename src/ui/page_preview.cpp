@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -67,7 +69,12 @@ PagePreview::PagePreview(QPrinter& printer, const page::Document& document, QWid
   view_->updatePreview();
   view_->fitToWidth();
   showPageNumber();
-  resize(900, 700);
+  // As large as the screen allows (with its title bar); on a small one the toolbar folds what
+  // does not fit behind its arrow.
+  QSize size(900, 700);
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+  resize(size);
 }
 
 int PagePreview::currentPage() const { return view_->currentPage(); }

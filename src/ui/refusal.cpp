@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include "data/ui.h"
@@ -23,7 +24,7 @@ constexpr int kShownMilliseconds = 6000;
 // the event being handled.
 class NoteHider : public QObject {
  public:
-  explicit NoteHider(QLabel* note) : QObject(note), note_(note) {
+  NoteHider(QLabel* note, QWidget* owner) : QObject(note), note_(note), owner_(owner) {
     qApp->installEventFilter(this);
   }
   void shown() {
@@ -33,25 +34,37 @@ class NoteHider : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!note_ || !note_->isVisible()) return false;
     const QEvent::Type type = event->type();
+    // The note is a window of its own: it goes with the window it speaks for, and never stands
+    // over another window that comes up (a message, a preview).
+    if (watched == owner_ &&
+        (type == QEvent::Hide || type == QEvent::Move || type == QEvent::WindowDeactivate)) {
+      note_->hide();
+      return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::MouseButtonPress &&
         type != QEvent::MouseButtonDblClick)
       return false;
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (armed_ && note_ && note_->isVisible() && widget && widget->window() == note_->window())
-      note_->hide();
+    if (armed_ && widget && widget->window() == owner_) note_->hide();
     return false;
   }
 
  private:
   QPointer<QLabel> note_;
+  QPointer<QWidget> owner_;
   bool armed_ = false;
 };
 
+// The note of a window: a small window of its own above it (a tooltip's kind: no frame, no
+// focus, no window manager needed), so that in a small dialog it covers nothing but what is
+// below the control, and may stand outside the dialog.
 QLabel* noteOf(QWidget* window) {
   if (auto* note = window->findChild<QLabel*>(kNoteName, Qt::FindDirectChildrenOnly)) return note;
-  auto* note = new QLabel(window);
+  auto* note = new QLabel(window, Qt::ToolTip | Qt::FramelessWindowHint);
   note->setObjectName(kNoteName);
+  note->setAttribute(Qt::WA_ShowWithoutActivating);
   note->setWordWrap(true);
   note->setMargin(4);
   note->setFocusPolicy(Qt::NoFocus);
@@ -59,7 +72,7 @@ QLabel* noteOf(QWidget* window) {
   note->setStyleSheet(QStringLiteral(
       "QLabel { color: rgb(150, 0, 0); background-color: rgb(255, 255, 210);"
       " border: 1px solid rgb(150, 0, 0); }"));
-  auto* hider = new NoteHider(note);
+  auto* hider = new NoteHider(note, window);
   hider->setObjectName(QStringLiteral("refusalNoteHider"));
   auto* timer = new QTimer(note);
   timer->setObjectName(QStringLiteral("refusalNoteTimer"));
@@ -90,16 +103,19 @@ void showRefusal(QWidget* control, const QString& why) {
   // A label with a style sheet takes the application's font; the note speaks in the control's.
   note->setFont(control->font());
   note->setText(why);
+  // Under the control, on the screen; over it where the screen ends below.
+  const QRect screen = control->screen() ? control->screen()->availableGeometry()
+                                         : QRect(QPoint(0, 0), window->size());
   const int margin = 4;
-  const int width = std::min(std::max(control->width(), 280), window->width() - 2 * margin);
+  const int width = std::min(std::max(control->width(), 420), screen.width() - 2 * margin);
   note->setFixedWidth(std::max(width, 80));
   note->adjustSize();
-  const QPoint below = control->mapTo(window, QPoint(0, control->height() + 2));
-  QPoint at = below;
-  if (at.y() + note->height() > window->height())
-    at = control->mapTo(window, QPoint(0, -note->height() - 2));
-  at.setX(std::clamp(at.x(), margin, std::max(margin, window->width() - note->width() - margin)));
-  at.setY(std::clamp(at.y(), 0, std::max(0, window->height() - note->height())));
+  QPoint at = control->mapToGlobal(QPoint(0, control->height() + 2));
+  if (at.y() + note->height() > screen.bottom())
+    at = control->mapToGlobal(QPoint(0, -note->height() - 2));
+  at.setX(std::clamp(at.x(), screen.left() + margin,
+                     std::max(screen.left() + margin, screen.right() - note->width() - margin)));
+  at.setY(std::clamp(at.y(), screen.top(), std::max(screen.top(), screen.bottom() - note->height())));
   note->move(at);
   note->show();
   note->raise();

@@ -1,10 +1,12 @@
 #pragma once
 // How the station says no. A field that cannot be left, a key a field does not take, a button
 // or a window that will not do what was asked: the operator hears the short beep and reads why,
-// in Thai, in a small note just under the control (over it where the window has no room below).
-// The note is part of the window, not a window of its own: it takes no focus and needs no window
-// manager, so the operator goes on typing where they were. It goes at their next key or click in
-// that window, or after a few seconds.
+// in Thai, in a small note just under the control (over it where the screen has no room below).
+// The note is a tooltip's kind of window owned by the control's window: it takes no focus and
+// needs no window manager, so the operator goes on typing where they were, and in a small dialog
+// it may stand outside the dialog rather than cover the field. It goes at their next key or click
+// in that window, when the window moves, hides or another window comes over it, or after a few
+// seconds.
 //
 // One way for the whole station: dialogs refuse through this, never with a bare beep.
 

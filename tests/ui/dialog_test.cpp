@@ -273,12 +273,16 @@ TEST_F(Entry, ARefusedFieldSaysWhyAndSaysItAgainWhenAButtonIsPressed) {
     QApplication::processEvents();
     EXPECT_EQ(focused(), e.code);
     EXPECT_EQ(noteText(d), QStringLiteral("ห้ามใช้รหัส BAD"));
-    // The note stands by the field, inside the window.
+    // The note stands just under the field, on the screen, and covers neither it nor the
+    // keyboard's place.
     const QLabel* note = refusalNote(&d);
     ASSERT_TRUE(note);
     EXPECT_EQ(note->parentWidget(), &d);
-    EXPECT_TRUE(d.rect().contains(note->geometry()));
-    EXPECT_GE(note->y(), e.code->geometry().bottom());
+    const QRect field(e.code->mapToGlobal(QPoint(0, 0)), e.code->size());
+    EXPECT_GT(note->geometry().top(), field.bottom());
+    EXPECT_LT(note->geometry().top() - field.bottom(), 10);
+    EXPECT_TRUE(d.screen()->availableGeometry().contains(note->geometry()));
+    EXPECT_EQ(focused(), e.code);
     // A click elsewhere is refused with the note; a click in the field takes it away, a button
     // brings it back.
     QTest::mouseClick(d.control("day"), Qt::LeftButton);
