@@ -29,6 +29,7 @@
 #include "ui/fonts.h"
 #include "ui/picture_button.h"
 #include "ui/picture_edit.h"
+#include "ui/refusal.h"
 #include "ui/table_grid.h"
 #include "ui/text.h"
 
@@ -53,7 +54,14 @@ class ScreenDialog : public Dialog {
   ScreenDialog(const QString& title, QWidget* parent, const Production& production)
       : Dialog(title, parent), production_(production) {}
   void reject() override {
-    if (production_.step == 0) Dialog::reject();
+    if (production_.step == 0) {
+      Dialog::reject();
+      return;
+    }
+    // Escape or the close box while a document is entered: the operator is told the way out.
+    refuse(control("save"),
+           QStringLiteral("กำลังบันทึกเอกสาร: กด \"เก็บข้อมูล\" หรือ \"ยกเลิกการบันทึก\" "
+                          "ก่อนออกจากส่วนนี้"));
   }
 
  private:
