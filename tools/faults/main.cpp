@@ -9,8 +9,8 @@
 // against the batch rows (verdict.h). One line a scenario, a summary; exit 1 when any failed.
 //
 // Each scenario runs in a folder of its own under DIR (a temporary folder unless given); the
-// folders of failed scenarios are kept. Run from the build tree: plantsim, blendtab and the
-// demo's templates are found where the build put them.
+// folders of failed scenarios are kept. Run from the build tree: plantsim and blendtab are found
+// where the build put them; blendtab makes the demo installation.
 #include <unistd.h>
 
 #include <chrono>
@@ -23,7 +23,6 @@
 #include <thread>
 
 #include "children.h"
-#include "data/cp874.h"
 #include "scenario.h"
 #include "station.h"
 #include "verdict.h"
@@ -57,21 +56,8 @@ std::string readFile(const fs::path& path) {
   return text.str();
 }
 
-// A text file of the demo, UTF-8 in the sources, as an installation holds it: code page 874
-// with CR LF.
-void installText(const fs::path& from, const fs::path& to) {
-  std::ifstream in(from);
-  std::ofstream out(to, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) out << blend::utf8ToCp874(line) << "\r\n";
-}
-
 bool makeTemplate(const fs::path& dir) {
-  const fs::path demo = fs::path(SOURCE_DIR) / "install" / "demo";
-  for (const char* sub : {"DATA", "WORK", "BACKUP", "library"}) fs::create_directories(dir / sub);
-  installText(demo / "MAIN.INI.utf8", dir / "MAIN.INI");
-  installText(demo / "Barcode.txt.utf8", dir / "DATA" / "Barcode.txt");
-  Child install({BLENDTAB_PATH, "install", dir.string(), "--demo"}, {}, dir / "install.log");
+  Child install({BLENDTAB_PATH, "install", dir.string(), "--demo"}, {}, dir.parent_path() / "install.log");
   return install.wait() == 0 && !waitingOrder(dir).empty();
 }
 
