@@ -120,13 +120,24 @@ def tables_in(inst):
                 yield os.path.join(folder, entry)
 
 
+SAFETY_SET = re.compile(r"^BACKUP/DEL\d{4}(.+)\.dbf$", re.IGNORECASE)
+
+
 def live_records(inst):
     """Every table's records not marked deleted, in file order, as dbfread reads them (the
-    bytes of each field)."""
+    bytes of each field). A run killed after it took its safety set's name leaves that set
+    behind (the station never removes one), and the run again keeps what it removes in a set
+    of its own, under the next name: the safety sets' parts are compared as the records they
+    hold together, whichever set holds them."""
     seen = {}
     for table in tables_in(inst):
-        seen[table] = [tuple(r.values()) for r in
-                       dbfread.DBF(os.path.join(inst, table), raw=True, load=False)]
+        records = [tuple(r.values()) for r in
+                   dbfread.DBF(os.path.join(inst, table), raw=True, load=False)]
+        part = SAFETY_SET.match(table)
+        if part:
+            seen.setdefault("BACKUP/DEL*" + part.group(1), set()).update(records)
+        else:
+            seen[table] = records
     return seen
 
 

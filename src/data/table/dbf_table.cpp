@@ -481,32 +481,20 @@ bool Table::writeIndex(const std::filesystem::path& indexPath, std::string_view 
     return false;
   }
   const auto scan = [&](auto&& visit) {
-    std::string chunk;
-    const std::uint32_t perChunk =
-        std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kScanChunk / header_.recordLength));
-    for (std::uint32_t first = 1; first <= count_; first += perChunk) {
-      const std::uint32_t n = std::min(perChunk, count_ - first + 1);
-      chunk.resize(std::size_t{n} * header_.recordLength);
-      const auto got = file_.readAt(
-          header_.headerLength + std::uint64_t{first - 1} * header_.recordLength, chunk.data(),
-          chunk.size());
-      if (!got) {
-        raiseTableError(errors_,
-                        {errc::kRead, osCodeOf(file_.error()), "Read error", path_, "index"});
-        return false;
-      }
-      if (*got < chunk.size()) std::fill(chunk.begin() + static_cast<long>(*got), chunk.end(), ' ');
+    bool keyFailed = false;
+    const bool read = scanChunks(count_, [&](std::uint32_t first, std::string_view records) {
       eof_ = false;
-      for (std::uint32_t i = 0; i < n; ++i) {
-        record_.assign(chunk, std::size_t{i} * header_.recordLength, header_.recordLength);
-        recno_ = first + i;
+      for (std::size_t at = 0; at < records.size(); at += header_.recordLength) {
+        record_.assign(records.substr(at, header_.recordLength));
+        recno_ = first + static_cast<std::uint32_t>(at / header_.recordLength);
         std::string k = key->key(*this);
         // The error went to the handler once; the index stays as it was.
-        if (key->failed()) return false;
+        if ((keyFailed = key->failed())) return false;
         visit(k);
       }
-    }
-    return true;
+      return true;
+    });
+    return read && !keyFailed;
   };
   if (width == 0 && !scan([&](const std::string& k) { width = std::max(width, k.size()); })) {
     restore();
@@ -1184,6 +1172,36 @@ bool Table::copyOut(const std::filesystem::path& target, const RecordTest& test)
     raiseTableError(errors_,
                     {errc::kCreate, osCodeOf(fresh, out), "Create error", target, "copy"});
   return ok;
+}
+
+bool Table::readChunks(const ChunkVisit& visit) {
+  if (!requireOpen("read")) return false;
+  flush();
+  refreshCount();
+  return scanChunks(count_, visit);
+}
+
+bool Table::scanChunks(std::uint32_t count, const ChunkVisit& visit) {
+  const std::size_t rl = header_.recordLength;
+  const std::uint32_t perChunk = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kScanChunk / rl));
+  std::string chunk;
+  for (std::uint32_t first = 1; first <= count; first += perChunk) {
+    const std::uint32_t n = std::min(perChunk, count - first + 1);
+    chunk.resize(std::size_t{n} * rl);
+    const auto got = file_.readAt(header_.headerLength + std::uint64_t{first - 1} * rl,
+                                  chunk.data(), chunk.size());
+    if (!got) {
+      raiseTableError(errors_, {errc::kRead, osCodeOf(file_.error()), "Read error", path_, "read"});
+      return false;
+    }
+    if (*got < chunk.size()) {
+      // Within the count, so the file was cut short under us: what is missing reads blank.
+      reportDamage("the table is shorter than its record count");
+      std::fill(chunk.begin() + static_cast<long>(*got), chunk.end(), ' ');
+    }
+    if (!visit(first, chunk)) return false;
+  }
+  return true;
 }
 
 bool Table::importLines(const std::filesystem::path& textFile) {

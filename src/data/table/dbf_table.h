@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -184,6 +185,13 @@ class Table {
   // Writes a new table (replacing) with the same fields holding copies of the records, in the
   // current order, for which `test` holds. Ends on the blank record.
   bool copyOut(const std::filesystem::path& target, const RecordTest& test);
+  // Every record as the file holds it now, in record order, a chunk of whole records at a time
+  // (about kScanChunk bytes): `visit` gets the number of the chunk's first record and its bytes,
+  // and answers whether to go on. Records appended after the start are not visited. Reads go
+  // straight to the file, so a pass over a large table keeps no more of it in memory than one
+  // chunk. False when a read failed (reported) or `visit` stopped it.
+  using ChunkVisit = std::function<bool(std::uint32_t first, std::string_view records)>;
+  bool readChunks(const ChunkVisit& visit);
   // Appends one record per line of a text file (CR LF or LF); each line fills the table's first
   // field, which must be a character field. Releases the record lock at the end.
   bool importLines(const std::filesystem::path& textFile);
@@ -206,6 +214,8 @@ class Table {
   bool openOnce(const std::filesystem::path& path, OpenMode mode, bool& retry);
   void refreshCount(bool checkSize = false);
   bool readRecord(std::uint32_t recno, std::string& into);
+  // readChunks over records 1 to `count`, as the count stands.
+  bool scanChunks(std::uint32_t count, const ChunkVisit& visit);
   // From the mapped file, when it is mapped and holds the record (mapping more of the file when it
   // has grown); false when the record must be read with a system call.
   bool viewRecord(std::uint32_t recno, std::string& into);
