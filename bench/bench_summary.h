@@ -21,6 +21,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
@@ -82,13 +84,29 @@ inline std::optional<Sample> runProgram(const std::vector<std::string>& args,
   const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return std::nullopt;
+  // The peak memory is the program's own: the kernel's maxrss of a spawned child starts from
+  // what its parent held when it was started, so the high-water mark of the child's own memory
+  // (VmHWM) is read while it runs, every few milliseconds, up to its end.
+  const std::string status_file = "/proc/" + std::to_string(pid) + "/status";
+  double peakKb = 0;
   int status = 0;
   rusage usage{};
-  if (wait4(pid, &status, 0, &usage) != pid) return std::nullopt;
+  for (;;) {
+    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    if (done == pid) break;
+    if (done < 0) return std::nullopt;
+    if (std::FILE* f = std::fopen(status_file.c_str(), "r")) {
+      char line[256];
+      while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, "VmHWM:", 6) == 0) peakKb = std::max(peakKb, std::atof(line + 6));
+      std::fclose(f);
+    }
+    usleep(2000);
+  }
   Sample s;
   s.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   s.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-  s.peakMb = static_cast<double>(usage.ru_maxrss) / 1024;
+  s.peakMb = peakKb / 1024;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
   return s;
 }
@@ -158,15 +176,19 @@ inline std::string sampleText(const Sample& s) {
   return timeText(s.cpu) + " (" + timeText(s.wall) + ")";
 }
 
+// The heading of a program's summary. Times are CPU (wall); a ratio is the peer's / ours from
+// CPU time (wall time's in brackets), above 1 where ours is faster.
 inline void summaryHeader(const std::string& what) {
   std::printf("\nSummary: %s\n", what.c_str());
-  std::printf("| work | peer | ours, CPU (wall) | peer, CPU (wall) | ratio CPU (wall) | goal | floor |\n");
+  std::printf("| work | peer | ours | peer's | ratio | goal | floor |\n");
   std::printf("| --- | --- | --- | --- | --- | --- | --- |\n");
 }
 
-// A row comparing ours with a peer: the ratio peer / ours against `minRatio` (0: no goal).
+// A row comparing ours with a peer: the ratio peer / ours against `minRatio` (0: no goal), of
+// CPU time, or of wall time where the work is mostly waiting for a device (`byWall`).
 inline void ratioRow(const std::string& work, const std::string& peer, const std::string& ours,
-                     const std::string& theirs, double minRatio, const std::string& floor = "") {
+                     const std::string& theirs, double minRatio, const std::string& floor = "",
+                     bool byWall = false) {
   const auto a = samples().median(ours);
   const auto b = samples().median(theirs);
   if (!a || !b || a->cpu <= 0 || a->wall <= 0) {
@@ -178,9 +200,10 @@ inline void ratioRow(const std::string& work, const std::string& peer, const std
   const double ratio = b->cpu / a->cpu, wallRatio = b->wall / a->wall;
   char ratioText[48], goalText[48] = "";
   std::snprintf(ratioText, sizeof ratioText, "%.2fx (%.2fx)", ratio, wallRatio);
+  const double judged = byWall ? wallRatio : ratio;
   if (minRatio > 0)
-    std::snprintf(goalText, sizeof goalText, ">= %gx %s", minRatio,
-                  ratio >= minRatio ? "met" : "MISSED");
+    std::snprintf(goalText, sizeof goalText, ">= %.2gx%s %s", minRatio, byWall ? " (wall)" : "",
+                  judged >= minRatio ? "met" : "MISSED");
   std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", work.c_str(), peer.c_str(),
               sampleText(*a).c_str(), sampleText(*b).c_str(), ratioText, goalText, floor.c_str());
 }

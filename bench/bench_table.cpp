@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "bench_summary.h"
+#include "bench_work_tables.h"
 #include "data/error.h"
 #include "data/layouts.h"
 #include "data/table/dbf_field.h"
@@ -120,69 +121,6 @@ const std::string kSqliteSeek = std::string("SELECT INDENT FROM wdata WHERE ") +
                                 " >= ?1 AND " + kSqlKey + " < ?2 ORDER BY " + kSqlKey +
                                 " LIMIT 1";
 
-// ----- the rows, each a function of its record number, so any record's key can be told
-
-const Date kFirstDay = Date::fromYmd(2015, 1, 1);
-
-std::uint64_t mix(std::uint64_t x) {
-  x ^= x >> 33;
-  x *= 0xff51afd7ed558ccdULL;
-  x ^= x >> 33;
-  x *= 0xc4ceb9fe1a85ec53ULL;
-  return x ^ (x >> 33);
-}
-
-std::string timeOf(std::uint32_t r) {
-  const int seconds = static_cast<int>(r % 200) * 300;
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60, seconds % 60);
-  return text;
-}
-std::string numberOf(std::uint32_t r) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%010u", r);
-  return text;
-}
-Date dateOf(std::uint32_t r) { return kFirstDay.plusDays(static_cast<int>(r / 200)); }
-std::string keyOf(std::uint32_t r) { return DTOS(dateOf(r)) + timeOf(r) + numberOf(r); }
-
-// Documents numbered in order, 200 a day, for 400 companies.
-void wdataRecord(std::uint32_t r, std::vector<Value>& v) {
-  const std::uint64_t h = mix(r);
-  char company[16];
-  std::snprintf(company, sizeof company, "C%05u", static_cast<unsigned>(h % 400));
-  v = {Value(numberOf(r)),
-       Value(dateOf(r)),
-       Value(timeOf(r)),
-       Value(std::string(company)),
-       Value("Delivery to site " + std::to_string(h % 997) + ", bags of 50 kg"),
-       Value(h % 3 ? std::string("Truck ") + std::to_string(h % 89) : std::string()),
-       Value(std::string()),
-       Value("WD" + numberOf(r) + "-" + timeOf(r)),
-       Value(std::string("OP") + std::to_string(h % 9)),
-       Value(static_cast<int>(h % 3)),
-       Value("X")};
-}
-
-// Eight materials' targets and actuals of a batch.
-void batchingRecord(std::uint32_t r, std::vector<Value>& v) {
-  const std::uint64_t h = mix(r + 0x9e3779b9u);
-  char item[8];
-  std::snprintf(item, sizeof item, "%04u", r % 40 + 1);
-  v = {Value("WD" + numberOf(r / 40) + "-" + timeOf(r / 40)),
-       Value("L" + std::to_string(r / 40 % 7)),
-       Value(std::string(item)),
-       Value(dateOf(r / 40)),
-       Value(timeOf(r)),
-       Value(dateOf(r / 40)),
-       Value(std::string("OP") + std::to_string(h % 9)),
-       Value("2")};
-  for (int n = 0; n < 8; ++n) v.push_back(Value(static_cast<double>((h >> n) % 50000) / 100, 2));
-  for (int n = 0; n < 8; ++n)
-    v.push_back(Value(static_cast<double>(((h >> n) % 50000) + (h >> (n + 8)) % 200) / 100, 2));
-  v.push_back(Value("X"));
-}
-
 struct Data {
   fs::path dir;
   fs::path wdata, batching, index, scatteredIndex, sqlitePath, fsyncPath;
@@ -204,8 +142,8 @@ struct Data {
     scatteredIndex = dir / "WCOMPANY.NTX";
     sqlitePath = dir / "wdata.sqlite";
     fsyncPath = dir / "fsync.dat";
-    write(wdata, findLayout("WDATA")->fields, wdataRecord);
-    write(batching, findLayout("BATCHING")->fields, batchingRecord);
+    writeTable(wdata, findLayout("WDATA")->fields, recordCount(), wdataRecord);
+    writeTable(batching, findLayout("BATCHING")->fields, recordCount(), batchingRecord);
     Table t(errors, compiler);
     if (!t.open(wdata, OpenMode::Exclusive) || !t.buildIndex(index, kKey) ||
         !t.buildIndex(scatteredIndex, kScatteredKey))
@@ -218,38 +156,6 @@ struct Data {
     sqlite.reset();
     std::error_code ec;
     fs::remove_all(dir, ec);
-  }
-
-  // A table written straight to disk, record after record.
-  void write(const fs::path& path, const std::vector<FieldDef>& defs,
-             void (*record)(std::uint32_t, std::vector<Value>&)) {
-    DbfHeader header;
-    std::string why;
-    if (!layoutFields(defs, header, why)) std::abort();
-    header.count = recordCount();
-    header.lastUpdate = Date::fromYmd(2024, 1, 15);
-    OsFile file;
-    if (!file.create(path)) std::abort();
-    std::string out = serializeDbfHeader(header);
-    std::uint64_t at = 0;
-    std::string bytes(header.recordLength, ' ');
-    std::vector<Value> values;
-    for (std::uint32_t r = 1; r <= recordCount(); ++r) {
-      record(r, values);
-      std::fill(bytes.begin(), bytes.end(), ' ');
-      for (std::size_t f = 0; f < header.fields.size(); ++f)
-        if (encodeField(header.fields[f], values[f], bytes.data() + header.fields[f].offset) !=
-            Encoded::Ok)
-          std::abort();
-      out += bytes;
-      if (out.size() >= (8u << 20)) {
-        if (!file.writeAt(at, out.data(), out.size())) std::abort();
-        at += out.size();
-        out.clear();
-      }
-    }
-    out += '\x1A';
-    if (!file.writeAt(at, out.data(), out.size())) std::abort();
   }
 
   // A connection to the same WDATA rows in SQLite, made on first use from the table as it
@@ -663,9 +569,10 @@ void printSummary() {
   ratioRow("key search, exclusive, random keys", "SQLite locking_mode=EXCLUSIVE",
            "seek_exclusive_ours", "seek_exclusive_sqlite", 2);
   ratioRow("append, commit not synced", "SQLite synchronous=OFF", "append_ours", "append_sqlite", 1);
+  // A synced commit waits for the disk: what the station feels is the wall time.
   ratioRow("append, commit synced (BLENDCTL_SYNC_COMMITS=1)", "SQLite synchronous=FULL",
            "append_synced_ours", "append_synced_sqlite", 1,
-           "one fdatasync: " + medianText("fsync_floor"));
+           "one fdatasync: " + medianText("fsync_floor"), true);
   ratioRow("blendtab dump (CSV)", "sqlite3 -csv", "dump_ours", "dump_sqlite", 1);
 }
 
