@@ -183,9 +183,11 @@ struct Installation {
     const double start = clock->monotonicSeconds();
     int mixed = 0;
     while (!mix.finished() && clock->monotonicSeconds() - start < limitSeconds) {
+      const double tick = clock->monotonicSeconds();
       mix.RCOMM();
       if (mix.NMIXBAT > mixed) ends.push_back(clock->monotonicSeconds() - start), mixed = mix.NMIXBAT;
-      clock->sleep(0.1);
+      // From one tick's start to the next, as the control dialog's timer runs.
+      clock->sleep(0.1 - (clock->monotonicSeconds() - tick));
     }
     const bool through = mix.finished() && mix.NMIXBAT == mix.NBATTOT;
     mix.PROCBRK();

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "control/mixer_record.h"
 #include "data/context.h"
 #include "data/layouts.h"
 #include "data/table/dbf_table.h"
@@ -61,6 +62,10 @@ inline void writeOrder(const std::filesystem::path& dir, Quiet& errors, int batc
     }
     t.close();
   }
+  // The order's plant has never run: its mixer is known to be empty.
+  MixerRecord empty;
+  empty.order = std::string(48, ' ');
+  MixerRecordFile(dir / "MIXSTATE.DAT").write(empty);
 }
 
 }  // namespace blend::bench

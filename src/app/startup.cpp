@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "command_line.h"
 #include "data/context.h"
 #include "data/rights.h"
 #include "data/settings.h"
@@ -47,11 +49,28 @@ std::vector<OpenTableFacts> openTableFacts(const Workspace& tables) {
 }  // namespace
 
 int runStation(int argc, char** argv) {
+  // The command line is settled before anything else: a call for help needs no screen, and an
+  // option is never taken for the configuration file (which the start would write).
+  const StationCall call = parseStationCall(std::vector<std::string>(argv + 1, argv + argc));
+  switch (call.action) {
+    case StationCall::Action::Help:
+      std::fputs(kStationUsage, stdout);
+      return 0;
+    case StationCall::Action::Version:
+      std::printf("blendctl %s\n", BLENDCTL_VERSION);
+      return 0;
+    case StationCall::Action::Refuse:
+      std::fprintf(stderr, "blendctl: %s\n%s", call.problem.c_str(), kStationUsage);
+      return 2;
+    case StationCall::Action::Run:
+      break;
+  }
   QApplication app(argc, argv);
   app.setApplicationName("blendctl");
+  app.setApplicationVersion(BLENDCTL_VERSION);
   app.setProperty("helpFile", kHelpFile);
   std::optional<std::string> argument;
-  if (argc > 1) argument = argv[1];
+  if (!call.configFile.empty()) argument = call.configFile;
   Station station(argument);
   // A MAIN.INI that is there but cannot be read is not run on defaults (which the next save
   // would write over the real values): the operator is told and the station ends.

@@ -78,9 +78,11 @@ bool HP_COMM(PlantBus& bus, int n, int command, double f1, double f2, double f3,
       indicatorRequest(address, command, {f1, f2, f3, f4}, perKg, settings.CINDIC);
   if (request.empty()) return false;
 
-  bus.port.write(request);
+  // A frame the line did not take gets no reply: the device is lost, as a silent one is.
+  const bool sent = bus.port.write(request) == request.size();
   bus.port.errorStatus();
-  const std::string reply = collectReply(bus, address, kIndicatorIdleLimit, indicatorReplyEnded);
+  const std::string reply =
+      sent ? collectReply(bus, address, kIndicatorIdleLimit, indicatorReplyEnded) : std::string();
 
   const auto counts = indicatorReplyCounts(reply, address);
   if (counts) {

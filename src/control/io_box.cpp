@@ -37,10 +37,14 @@ bool IOCONTROL(PlantBus& bus, std::string_view mode, int output, int value, bool
   }
 
   const int address = ioBoxAddress(bus.context.settings);
-  bus.port.write(ioRequest(address, bus.POUTPUT));
+  const std::string request = ioRequest(address, bus.POUTPUT);
+  // A frame the line did not take gets no reply: the box is lost, as a silent one is.
+  const bool sent = bus.port.write(request) == request.size();
   bus.port.errorStatus();
   const std::string reply =
-      collectReply(bus, address, kIoBoxIdleLimit, [](std::string_view r) { return r.size() >= 7; });
+      sent ? collectReply(bus, address, kIoBoxIdleLimit,
+                          [](std::string_view r) { return r.size() >= 7; })
+           : std::string();
 
   const auto inputs = ioReplyInputs(reply, address);
   if (inputs) bus.PINPUT = *inputs;

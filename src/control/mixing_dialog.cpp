@@ -9,13 +9,15 @@
 #include <QChart>
 #include <QChartView>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QValueAxis>
 #include <array>
 #include <cmath>
 #include <QLabel>
 #include <QPushButton>
-#include <QFontMetrics>
+#include <QShortcut>
 #include <QTimer>
 
 #include "data/cp874.h"
@@ -55,6 +57,21 @@ class ControlDialog : public Dialog {
 
 QString weightText(double kilograms) {
   return fromCp874(trim(formatFixed(kilograms, 10, 1)));
+}
+
+// A hopper's column is narrow: a text wider than it takes a smaller font, down to a size still
+// legible, and is cut with an ellipsis only below that, so that neighbouring columns never run
+// into each other.
+void setFitted(QLabel* label, const QString& text, const QFont& font) {
+  constexpr int kSmallest = 7;  // pixels
+  const int room = label->width() - 4;  // two pixels of blue either side between columns
+  QFont fitted = font;
+  int size = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+  fitted.setPixelSize(size);
+  while (QFontMetrics(fitted).horizontalAdvance(text) > room && size > kSmallest)
+    fitted.setPixelSize(--size);
+  if (label->font() != fitted) label->setFont(fitted);
+  label->setText(QFontMetrics(fitted).elidedText(text, Qt::ElideRight, room));
 }
 
 // The eight hoppers' weights beside the weight at which each stops feeding. The chart is built
@@ -210,17 +227,33 @@ void showMixingDialog(Context& context, MixRun& run, QWidget* parent) {
   timer.setSingleShot(true);
   timer.setInterval(std::max(1, static_cast<int>(VAL(settings.CTIMER))));
 
-  // The stop button keeps its small place on the picture; its caption takes the small font so
-  // that it shows whole there.
+  // The stop button keeps its place on the picture, but it is a button to be found at a glance
+  // in an emergency: red, in the screen font, as large as its caption needs; F10 presses it
+  // (Escape and the close box do not end a run, so that a stray key stops no plant).
+  const QString stopCaption = QStringLiteral("หยุด (F10)");
+  QFont stopFont = screenFont;
+  stopFont.setBold(true);
+  const QFontMetrics stopMetrics(stopFont);
+  const QSize stopSize(stopMetrics.horizontalAdvance(stopCaption) + 24, stopMetrics.height() + 12);
   QPushButton* stop = dialog.addButton(
-      "stop", QStringLiteral("หยุด"), QRect(380, 40, 42, std::max(16, smallLine + 6)),
+      "stop", stopCaption, QRect(QPoint(380, 40), stopSize),
       [&] {
         run.stop();
         timer.stop();
         dialog.accept();
       },
       ButtonRole::Normal);
-  stop->setFont(smallFont);
+  stop->setFont(stopFont);
+  stop->setStyleSheet(QStringLiteral(
+      "QPushButton { color: white; background-color: #c00000; border: 2px outset #ff8080;"
+      " border-radius: 4px; padding: 4px 10px; }"
+      "QPushButton:pressed { background-color: #800000; border-style: inset; }"
+      "QPushButton:focus { border-color: yellow; }"));
+  stop->setToolTip(QStringLiteral("หยุดการผสม (F10)"));
+  // Only the mouse and F10 stop a run: a habitual Enter or Space must not.
+  stop->setFocusPolicy(Qt::NoFocus);
+  auto* stopKey = new QShortcut(QKeySequence(Qt::Key_F10), &dialog);
+  QObject::connect(stopKey, &QShortcut::activated, stop, &QPushButton::click);
 
   const auto refresh = [&] {
     for (int n = 1; n <= 8; ++n) {
@@ -228,7 +261,7 @@ void showMixingDialog(Context& context, MixRun& run, QWidget* parent) {
       columns[n - 1][0]->setText(fromCp874(h.CMAGG));
       columns[n - 1][1]->setText(weightText(h.CMTARGET));
       columns[n - 1][2]->setText(weightText(run.weight(n)));
-      columns[n - 1][3]->setText(fromUtf8(h.CMMESS));
+      setFitted(columns[n - 1][3], fromUtf8(h.CMMESS), smallFont);
       columns[n - 1][4]->setText(QString::asprintf("%+.2f", h.CMADJ));
       QString kilograms, percent;
       if (h.deviation) {
@@ -252,13 +285,19 @@ void showMixingDialog(Context& context, MixRun& run, QWidget* parent) {
   };
   refresh();
 
+  // The period runs from one tick's start to the next, the timer stopped while a tick runs: on a
+  // real line a tick's exchanges take a good part of the period, and waiting the whole period
+  // after them made every step of the mixer wait that much longer.
+  const int period = timer.interval();
   QObject::connect(&timer, &QTimer::timeout, &dialog, [&] {
+    QElapsedTimer tick;
+    tick.start();
     run.RCOMM();
     refresh();
     if (run.finished())
       dialog.accept();
     else
-      timer.start();
+      timer.start(std::max(0, period - static_cast<int>(tick.elapsed())));
   });
   // TIMESTART as the dialog opens, before the first tick.
   QTimer::singleShot(0, &dialog, [&] {

@@ -14,6 +14,7 @@
 #endif
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -264,6 +265,7 @@ bool SerialPort::open(int port, std::string_view settings) {
   if (fd_ < 0) return false;
   // This process alone: the lock keeps other stations' programs (and a second task of ours)
   // off the line; TIOCEXCL refuses further opens by anyone but root until close() gives it up.
+  baud_ = line->baud;
   if (flock(fd_, LOCK_EX | LOCK_NB) != 0 || !isatty(fd_) || !applySettings(fd_, *line)) {
     ::close(fd_);
     fd_ = -1;
@@ -324,6 +326,18 @@ void SerialPort::receive() {
 
 std::size_t SerialPort::write(std::string_view bytes) {
   if (fd_ < 0) return 0;
+  // Nothing waits on the line without a deadline: the bytes' own time on the line at the port's
+  // speed, and a second more. A line that takes no byte for that long (a stopped terminal, a
+  // device that holds the line, a driver queue that does not move) is a lost device: what went
+  // out is reported, and the exchange fails as it fails with a silent device.
+  using namespace std::chrono;
+  const auto lineTime = duration<double>(static_cast<double>(bytes.size()) * 11 / baud_);
+  const auto deadline = steady_clock::now() + duration_cast<steady_clock::duration>(lineTime) +
+                        milliseconds(kWriteGrace);
+  const auto left = [&] {
+    return static_cast<int>(
+        std::max<long long>(0, duration_cast<milliseconds>(deadline - steady_clock::now()).count()));
+  };
   std::size_t sent = 0;
   while (sent < bytes.size()) {
     const ssize_t n = ::write(fd_, bytes.data() + sent, bytes.size() - sent);
@@ -332,17 +346,22 @@ std::size_t SerialPort::write(std::string_view bytes) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      // The driver's queue is full. Without flow control it drains at the line's own pace; a
-      // queue that does not move for seconds belongs to a dead device, and the exchange's reply
-      // wait is where the caller learns of it.
+    if (n < 0 && errno == EAGAIN && left() > 0) {
       pollfd out{fd_, POLLOUT, 0};
-      if (poll(&out, 1, 5000) > 0 && !(out.revents & (POLLERR | POLLHUP | POLLNVAL))) continue;
+      if (poll(&out, 1, left()) > 0 && !(out.revents & (POLLERR | POLLHUP | POLLNVAL))) continue;
     }
     errors_ |= lineerr::kTransmitStall;
     return sent;
   }
-  tcdrain(fd_);  // "sent" means on the line, not in the driver's queue
+  // "Sent" means on the line, not in the driver's queue; tcdrain would wait for it without
+  // limit, so the queue is watched until it is empty or the deadline has passed.
+  for (int queued = 0; ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0;) {
+    if (left() == 0) {
+      errors_ |= lineerr::kTransmitStall;
+      return sent;
+    }
+    std::this_thread::sleep_for(milliseconds(1));
+  }
   return sent;
 }
 

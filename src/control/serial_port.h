@@ -86,8 +86,10 @@ class SerialPort {
   bool isOpen() const { return fd_ >= 0; }
   const std::string& device() const { return device_; }
 
-  // Blocks until every byte has been sent; the count sent (less only when the line failed).
+  // Blocks until every byte has been sent, or for the bytes' time on the line and a second more;
+  // the count sent (less when the line did not take them in that time, or failed).
   std::size_t write(std::string_view bytes);
+  static constexpr int kWriteGrace = 1000;  // milliseconds
   // At once, with up to max bytes that have arrived, oldest first; possibly none.
   std::string read(std::size_t max = kQueueSize);
   // Bytes waiting in the ring.
@@ -104,6 +106,7 @@ class SerialPort {
   void release();
 
   int fd_ = -1;
+  int baud_ = 9600;
   int wake_ = -1;  // eventfd that tells the receiver to stop
   std::string device_;
   std::thread receiver_;

@@ -21,7 +21,9 @@ void INTERLINK(Context& context, Workspace& tables, int mode, QWidget* parent = 
 // Creates the dialog's 500 ms step timer and starts it.
 void MYRUN(Dialog& dialog, LinkRun& run);
 
-// The timer's action: one step, with the timer stopped while it runs.
+// The timer's action: one step, with the timer stopped while it runs. After a step that ended
+// the run early (no server, a wrong reply, a download or upload cut short) the dialog stays, with
+// a line saying what to check and a button to close it.
 void LINKPROC(Dialog& dialog, QTimer& timer, LinkRun& run);
 
 }  // namespace blend

@@ -85,14 +85,18 @@ void editRecord(Context& ctx, Workspace& tables, TableGrid& grid, bool adding,
     rows->addWidget(edit, row++, 1);
     if (isCode) {
       codeAtOpen = std::string(t.rawField(index));
-      edit->setValid([&ctx, &t, edit, &codeAtOpen, width = f.width] {
-        std::string code = edit->bytes();
-        if (trim(code).empty()) return false;
-        code.resize(static_cast<std::size_t>(width), ' ');
-        return CODCHK(ctx, t, codeAtOpen, code);
-      });
+      edit->setValid(
+          [&ctx, &t, edit, &codeAtOpen, width = f.width] {
+            std::string code = edit->bytes();
+            if (trim(code).empty()) return false;
+            code.resize(static_cast<std::size_t>(width), ' ');
+            edit->setRefusalText({});  // CODCHK says why
+            return CODCHK(ctx, t, codeAtOpen, code);
+          },
+          QStringLiteral("กรุณาระบุรหัส"));
     } else if (edits.size() == 1) {
-      edit->setValid([edit] { return !trim(edit->bytes()).empty(); });
+      edit->setValid([edit] { return !trim(edit->bytes()).empty(); },
+                     QStringLiteral("ช่องนี้ต้องไม่ว่าง"));
     }
     edits.emplace_back(index, edit);
   }

@@ -153,13 +153,17 @@ class FormulaDialog {
     headerRow(2, 1, "เวลาปล่อย", "discharge", "DISCHARGE", 100);
     lockable("code");
     lockable("capacity");
-    edit("code")->setValid([this] {
-      std::string typed = edit("code")->bytes();
-      if (trim(typed).empty()) return false;
-      typed.resize(codeAtOpen_.size(), ' ');
-      return CODCHK(ctx_, formulas_, codeAtOpen_, typed);
-    });
-    edit("name")->setValid([this] { return !trim(edit("name")->bytes()).empty(); });
+    edit("code")->setValid(
+        [this] {
+          std::string typed = edit("code")->bytes();
+          if (trim(typed).empty()) return false;
+          typed.resize(codeAtOpen_.size(), ' ');
+          edit("code")->setRefusalText({});  // CODCHK says why
+          return CODCHK(ctx_, formulas_, codeAtOpen_, typed);
+        },
+        QStringLiteral("กรุณาระบุรหัสสูตรผสม"));
+    edit("name")->setValid([this] { return !trim(edit("name")->bytes()).empty(); },
+                           QStringLiteral("กรุณาระบุชื่อสูตรผสม"));
 
     // The calculation panel.
     auto* panel = new QGroupBox(QStringLiteral("ตารางคำนวณสูตรปุ๋ย"));
@@ -216,7 +220,8 @@ class FormulaDialog {
         slotGrid->addWidget(e, n, c + 1);
       }
       PictureEdit* agg = edit(slotControl(kAgg, n));
-      agg->setValid([this, agg] { return lookUpMaterial(agg); });
+      agg->setValid([this, agg] { return lookUpMaterial(agg); },
+                    QStringLiteral("ไม่มีรหัสวัตถุดิบนี้: เลือกจากรายการ หรือพิมพ์ - เมื่อไม่ใช้ช่องนี้"));
       edit(slotControl(kQty, n))->setValid([this] {
         showTotal();
         return true;

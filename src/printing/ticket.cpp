@@ -67,7 +67,11 @@ TicketJob::TicketJob(Context& ctx, Workspace& tables, NamedValues& names,
                      const std::vector<TicketLine>& lines, const page::Geometry& geometry)
     : ctx_(ctx), tables_(tables), names_(names), lines_(lines), sums_(kSums, 0.0) {
   const Settings& s = ctx.settings;
-  document_.title = kTicketTitle;
+  // Named by the document it prints: the preview's title and the PDF it may be kept as.
+  const Table* header = tables.table("WDATA");
+  const std::string number = header ? trim(header->rawField("NUMBER")) : std::string();
+  document_.title = std::string(kTicketTitle) + (number.empty() ? "" : " เลขที่ " + cp874ToUtf8(number));
+  document_.fileName = "ticket-" + (number.empty() ? std::string("document") : cp874ToUtf8(number)) + ".pdf";
   document_.geometry = geometry;
   document_.fonts = {FontSpec{s.CFONT4, VAL(s.CWIDTH4), VAL(s.CHEIGHT4)},
                      FontSpec{s.CFONT5, VAL(s.CWIDTH5), VAL(s.CHEIGHT5)},

@@ -23,6 +23,7 @@
 #include "ui/fonts.h"
 #include "ui/picture_button.h"
 #include "ui/picture_edit.h"
+#include "ui/refusal.h"
 #include "ui/table_grid.h"
 #include "ui/text.h"
 
@@ -98,12 +99,14 @@ class OrderDialog {
       show();
       return true;
     });
-    edit("qty")->setValid([this] {
-      line_ = gather();
-      CHGUNIT(p_, line_);
-      show();
-      return quantityAccepted(line_.qty);
-    });
+    edit("qty")->setValid(
+        [this] {
+          line_ = gather();
+          CHGUNIT(p_, line_);
+          show();
+          return quantityAccepted(line_.qty);
+        },
+        QStringLiteral("จำนวนสั่งต้องมากกว่า 0"));
     edit("unit")->setValid([this] {
       lookUp(kUnitTable, "unit");
       line_ = gather();
@@ -283,8 +286,13 @@ class OrderDialog {
   void save_() {
     if (!leaveFocusedField(dialog_)) return;
     const SaveResult saved = FORSAVE(p_, gather(), isNew_);
-    // A line the table would not take stays in the dialog, for another try or a cancel.
+    // A line the table would not take stays in the dialog, for another try or a cancel; one
+    // whose formula no formula has, for the code to be put right.
     if (saved == SaveResult::NotWritten) return;
+    if (saved == SaveResult::Refused) {
+      if (!edit("formula")->isReadOnly()) edit("formula")->setFocus();
+      return;
+    }
     // An existing line is split as stored even when the edits were incomplete; a new line that
     // was not stored has nothing to split (DETAIL stands on another line of the document).
     if (saved == SaveResult::Stored || lineExists_) BATCHK(p_, false);
@@ -316,7 +324,13 @@ class OrderDialog {
 }  // namespace
 
 void DETEDIT(Production& production, bool isNew, QWidget* parent) {
-  if (!documentShown(production)) return;
+  if (!documentShown(production)) {
+    // The button pressed (it has the keyboard) says why nothing opens.
+    if (isNew && parent)
+      refuse(parent->focusWidget(),
+             QStringLiteral("ยังไม่มีเอกสาร: กด \"บันทึกข้อมูลใหม่\" และเก็บข้อมูลก่อนเพิ่มรายการ"));
+    return;
+  }
   {
     OrderDialog dialog(production, isNew, parent);
     dialog.exec();

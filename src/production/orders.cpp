@@ -1,5 +1,6 @@
 #include "orders.h"
 
+#include "data/cp874.h"
 #include "data/table/access.h"
 #include "data/table/dbf_table.h"
 #include "data/text_util.h"
@@ -41,6 +42,16 @@ void assignLine(Table& t, const OrderLine& line, const Value& documentDate) {
   t.setField("UNIT", Value(line.unit));
   t.setField("QUANTITY", Value(line.quantity));
   t.setField("LINK", Value(" "));
+}
+
+// Whether FORMULA has a row of that code, marked deleted or not; FORMULA stays where it was
+// (the weights are computed from the row last positioned).
+bool formulaHeld(Production& production, std::string_view code) {
+  Table& formula = *production.tables.table(kFormulaAlias);
+  const std::uint32_t at = formula.recNo();
+  const bool held = seekCode(formula, code);
+  formula.goTo(at);
+  return held;
 }
 
 }  // namespace
@@ -151,6 +162,12 @@ SaveResult FORSAVE(Production& production, const OrderLine& line, bool isNew,
     return SaveResult::Incomplete;
   }
   if (!isNew && !lineShown(production)) return SaveResult::Incomplete;  // no entry was allowed
+  if (!formulaHeld(production, line.formula) && (isNew || !lineHasBatches(production))) {
+    ctx.ui.message("ไม่พบรหัสสูตรผสม " + cp874ToUtf8(trim(line.formula)) +
+                       " ในตารางสูตรผสม\nไม่สามารถบันทึกได้ !",
+                   kSaveTitle, MessageKind::Warning);
+    return SaveResult::Refused;
+  }
   Workspace& tables = production.tables;
   const Table& wdata = *tables.table(kWdataAlias);
   const std::string document(wdata.rawField("INDENT"));

@@ -83,11 +83,14 @@ enum class SaveResult {
   Stored,      // DETAIL stands on the line
   Incomplete,  // nothing to store: the operator has been told
   NotWritten,  // the table refused the write (reported): the operator has been told
+  Refused,     // a formula code no formula has: nothing stored, the operator has been told
 };
 
 // Checks and stores the line: a new one appended to the shown document with its own INDENT2
 // and the moment and user of its creation; an existing one (at DETAIL's cursor) rewritten.
-// Stores nothing when the formula or unit is blank or the quantity or total weight is 0.
+// Stores nothing when the formula or unit is blank or the quantity or total weight is 0, nor
+// when no formula has the line's code (such a line could never be mixed), unless the line has
+// batches already, which were made by the formula it had.
 SaveResult FORSAVE(Production& production, const OrderLine& line, bool isNew,
                    const RandomWords& random = stationRandom());
 

@@ -29,6 +29,7 @@
 #include "ui/fonts.h"
 #include "ui/picture_button.h"
 #include "ui/picture_edit.h"
+#include "ui/refusal.h"
 #include "ui/table_grid.h"
 #include "ui/text.h"
 
@@ -53,7 +54,14 @@ class ScreenDialog : public Dialog {
   ScreenDialog(const QString& title, QWidget* parent, const Production& production)
       : Dialog(title, parent), production_(production) {}
   void reject() override {
-    if (production_.step == 0) Dialog::reject();
+    if (production_.step == 0) {
+      Dialog::reject();
+      return;
+    }
+    // Escape or the close box while a document is entered: the operator is told the way out.
+    refuse(control("save"),
+           QStringLiteral("กำลังบันทึกเอกสาร: กด \"เก็บข้อมูล\" หรือ \"ยกเลิกการบันทึก\" "
+                          "ก่อนออกจากส่วนนี้"));
   }
 
  private:
@@ -372,7 +380,13 @@ QWidget* ProductionScreen::buildButtons() {
 }
 
 void ProductionScreen::display() {
+  Table* detail = production_.tables.table(kDetailAlias);
+  const std::uint32_t line = detail && !detail->eof() ? detail->recNo() : 0;
+  const std::string lineDocument = line != 0 ? std::string(detail->rawField("INDENT")) : "";
   const DocumentView view = PROCDISP(production_);
+  // The list stays on the line it stood on while that line belongs to the document shown: after
+  // a mixing run the next press of the button runs the same line, not the document's first.
+  if (line != 0 && view.onDocument && lineDocument == view.indent) detail->goTo(line);
   lines_->setScope(view.onDocument ? view.indent : kNoDocument);
   status_->setText(fromUtf8(view.status));
   position_->setText(fromUtf8(view.position));

@@ -43,7 +43,7 @@ QDate toQDate(Date d) { return d.empty() ? QDate() : QDate(d.year(), d.month(), 
 }  // namespace
 
 struct PreviewOutput::Target {
-  Target(Context& ctx, QWidget* parent) : target(ctx.ui, parent, "Report") {}
+  Target(Context& ctx, QWidget* parent) : target(ctx.ui, parent, kReportTitle) {}
   PrintTarget target;
 };
 
@@ -134,10 +134,13 @@ bool runCriteria(Report& report, QWidget* parent) {
                              std::string_view caller, int x) {
     PictureEdit* e = dialog.addEdit(name, "@!", QRect(x, y, 150, 32), static_cast<int>(value.size()));
     e->setBytes(value);
-    e->setValid([&ctx, &ws, e, tableNo, caller = std::string(caller), &dialog] {
-      return POPCODE(ctx, ws, BrowseMode::Lookup, tableNo, e->bytes(),
-                     [e](const std::string& code) { e->setBytes(code); }, caller, false, &dialog);
-    });
+    e->setValid(
+        [&ctx, &ws, e, tableNo, caller = std::string(caller), &dialog] {
+          return POPCODE(ctx, ws, BrowseMode::Lookup, tableNo, e->bytes(),
+                         [e](const std::string& code) { e->setBytes(code); }, caller, false,
+                         &dialog);
+        },
+        QStringLiteral("ไม่มีรหัสนี้ในตาราง: เลือกจากรายการ"));
     fields.push_back(e);
     return e;
   };
@@ -227,14 +230,15 @@ bool runCriteria(Report& report, QWidget* parent) {
     running = false;
     dialog.accept();
   });
-  button("cancel", ".\\library\\repesc.bmp", "ยกเลิกคำสั่ง", 394, [&] {
+  // Cancel gets through a field that refuses to be left (a date that does not exist).
+  PictureEdit::setSkipsValidation(button("cancel", ".\\library\\repesc.bmp", "ยกเลิกคำสั่ง", 394, [&] {
     // While the report is being made the button stops it; the half-made data is removed.
     if (running) {
       cancelled = true;
       return;
     }
     dialog.reject();
-  });
+  }));
   dialog.resize(466, y + 72);
   dialog.exec();
   report.meter = {};

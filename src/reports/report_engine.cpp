@@ -314,7 +314,10 @@ bool ReportEngine::REPSTART() {
   if (!geometry) return false;
   g_ = *geometry;
   const Settings& s = r.ctx.settings;
-  document_.title = "Report";
+  // Named by the report: the preview's title, and its code and the day it was made for a PDF.
+  const std::string code = cp874ToUtf8(trim(r.CREPCODE));
+  document_.title = std::string(kReportTitle) + " : " + code + " " + cp874ToUtf8(trim(r.CREPNAME));
+  document_.fileName = code + "-" + DTOS(r.ctx.clock.today()) + ".pdf";
   document_.geometry = g_;
   document_.landscape = r.settings.CLAYOUT != 1;
   document_.fonts = {FontSpec{s.CFONT1, VAL(s.CWIDTH1), VAL(s.CHEIGHT1)},

@@ -56,16 +56,22 @@ void DTSET(Context& context, ClockSetter* setter, QWidget* parent) {
       return true;
     };
   };
-  date->setValid(check(date, shownDate, [&] {
-    const QDate d = date->date();
-    return setClockDate(context.clock, clock,
-                        d.isValid() ? Date::fromYmd(d.year(), d.month(), d.day()) : Date());
-  }));
-  time->setValid(check(time, shownTime, [&] {
-    const QTime t = time->time();
-    return t.isValid() ? setClockTime(context.clock, clock, t.hour(), t.minute(), t.second())
-                       : ClockSetter::Result::Impossible;
-  }));
+  date->setValid(check(date, shownDate,
+                       [&] {
+                         const QDate d = date->date();
+                         return setClockDate(
+                             context.clock, clock,
+                             d.isValid() ? Date::fromYmd(d.year(), d.month(), d.day()) : Date());
+                       }),
+                 QStringLiteral("นาฬิกาของเครื่องไม่รับวันที่นี้: พิมพ์วัน/เดือน/ปี เช่น 28/02/2024"));
+  time->setValid(check(time, shownTime,
+                       [&] {
+                         const QTime t = time->time();
+                         return t.isValid() ? setClockTime(context.clock, clock, t.hour(),
+                                                           t.minute(), t.second())
+                                            : ClockSetter::Result::Impossible;
+                       }),
+                 QStringLiteral("นาฬิกาของเครื่องไม่รับเวลานี้: พิมพ์ชั่วโมง:นาที:วินาที เช่น 13:45:10"));
   dateLabel->setBuddy(date);
   timeLabel->setBuddy(time);
   form->addRow(dateLabel, date);

@@ -1,6 +1,12 @@
 #include "fonts.h"
 
+#include <QComboBox>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
 #include <QFontInfo>
 
 #include <array>
@@ -54,6 +60,20 @@ std::string decimalText(double v) {
 
 double ratioOf(const Settings& s) { return s.NFONTRATIO >= 1 ? s.NFONTRATIO : 1; }
 
+// The chooser lists the faces that write Thai and shows its sample in Thai: the fonts print
+// Thai, and a sample of Latin letters says nothing of how a face draws it.
+void showThai(QFontDialog& dialog, const QFont& current) {
+  for (auto* scripts : dialog.findChildren<QComboBox*>()) {
+    if (scripts->count() <= QFontDatabase::Thai) continue;
+    scripts->setCurrentIndex(QFontDatabase::Thai);
+    emit scripts->activated(QFontDatabase::Thai);  // as when chosen: the lists follow
+  }
+  dialog.setCurrentFont(current);
+  for (auto* sample : dialog.findChildren<QLineEdit*>())
+    if (qobject_cast<QGroupBox*>(sample->parentWidget()))
+      sample->setText(QStringLiteral("ปุ๋ยสูตร 15-15-15 น้ำหนัก 1,000 กก."));
+}
+
 std::optional<FontChoice> systemChooser(const FontChoice& preset, QWidget* parent,
                                         const QString& title) {
   // The stored faces are those of the plant's printers; the chooser lists the faces installed
@@ -66,9 +86,15 @@ std::optional<FontChoice> systemChooser(const FontChoice& preset, QWidget* paren
   QFont start(used.family());
   if (used.pointSizeF() > 0) start.setPointSizeF(used.pointSizeF());
   QFontDialog dialog(start, parent);
+  dialog.setOption(QFontDialog::DontUseNativeDialog);
   dialog.setWindowTitle(title);
-  // Room for the lists at the station's large screen font.
-  dialog.resize(dialog.sizeHint().expandedTo(QSize(760, 600)));
+  showThai(dialog, start);
+  // Room for the lists at the station's large screen font, within the screen (with its title
+  // bar): on a 800 x 600 screen its buttons were below the edge.
+  QSize size = dialog.sizeHint().expandedTo(QSize(760, 600));
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+  dialog.resize(size);
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QFont chosen = dialog.selectedFont();
   FontChoice c;

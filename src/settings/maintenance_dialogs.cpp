@@ -40,7 +40,7 @@ PictureEdit* addDateField(Dialog& dialog, QFormLayout* form, const QString& name
   const Date today = context.clock.today();
   field->setDate(QDate(today.year(), today.month(), today.day()));
   // An empty date would take in nothing or everything: one must be given.
-  field->setValid([field] { return field->date().isValid(); });
+  field->setValid([field] { return field->date().isValid(); }, QStringLiteral("กรุณาระบุวันที่"));
   label->setBuddy(field);
   form->addRow(label, field);
   return field;
@@ -49,7 +49,8 @@ PictureEdit* addDateField(Dialog& dialog, QFormLayout* form, const QString& name
 PictureEdit* addNameField(Dialog& dialog, QFormLayout* form) {
   QLabel* label = dialog.addLabel("nameLabel", QStringLiteral("&ชื่อแฟ้ม"), QRect());
   PictureEdit* field = dialog.addEdit("name", QStringLiteral("@!"), QRect(), kNameLength);
-  field->setValid([field] { return validBackupName(trim(field->bytes())); });
+  field->setValid([field] { return validBackupName(trim(field->bytes())); },
+                  QStringLiteral("ตั้งชื่อแฟ้มสำเนา 1-7 ตัวอักษร ไม่มีจุด ช่องว่าง \\ / หรือ :"));
   label->setBuddy(field);
   form->addRow(label, field);
   return field;

@@ -101,7 +101,8 @@ void VARSET(Context& context, Workspace& tables, QWidget* parent) {
     PictureEdit* field =
         dialog.addEdit(d.name, QStringLiteral("@!"), QRect(), kDirectoryWidth);
     field->setBytes(s.*d.member);
-    field->setValid([field] { return directoryAccepted(field->bytes()); });
+    field->setValid([field] { return directoryAccepted(field->bytes()); },
+                    QStringLiteral("ระบุไดเรกทอรีที่ลงท้ายด้วย \\ เช่น .\\DATA\\"));
     field->setMinimumWidth(field->fontMetrics().averageCharWidth() * 32);
     addRow(main, dialog.addLabel(QString(d.name) + "Label", QString::fromUtf8(d.caption), QRect()),
            field);

@@ -29,8 +29,12 @@ bool PASSWORD(Context& context, Workspace& tables, QWidget* parent) {
       [&] {
         if (USERCHK(context, tables, user->bytes(), password->bytes()))
           dialog.accept();
-        else
+        else {
           context.ui.message("ชื่อและรหัสผ่านไม่ถูกต้อง", "ส่วนบันทึกรหัสผ่าน", MessageKind::Warning);
+          // The password is typed again, not added to: what was typed cannot be seen.
+          password->clear();
+          password->setFocus(Qt::OtherFocusReason);
+        }
       },
       ButtonRole::Default);
   QPushButton* cancel = dialog.addButton("cancel", QStringLiteral("&ยกเลิก"), QRect(),

@@ -14,4 +14,9 @@ struct MainLayout {
 
 MainLayout mainLayout(int screenWidth, int screenHeight);
 
+// The same three in a client area too short for them (a 800 x 600 screen leaves some 460 rows
+// under the menu and toolbar): the banner at its top, the line at its foot and the picture
+// between them, made smaller as a whole rather than cut off. The layout as it is when it fits.
+MainLayout fitMainLayout(const MainLayout& layout, int areaWidth, int areaHeight);
+
 }  // namespace blend

@@ -175,9 +175,15 @@ void MainWindow::placeStage() {
   const int clientTop = menuWidget() ? menuWidget()->geometry().bottom() + 1 : 0;
   const int toolbarHeight = centralWidget()->geometry().top() - clientTop;
   const int dy = std::max(-toolbarHeight, -layout.banner.top());
-  banner_->setGeometry(layout.banner.translated(0, dy));
-  picture_->setGeometry(layout.picture.translated(0, dy));
-  line_->setGeometry(layout.line.translated(0, dy));
+  const MainLayout placed = {layout.banner.translated(0, dy), layout.picture.translated(0, dy),
+                             layout.line.translated(0, dy)};
+  // On a screen too short for the picture it is shown smaller, never cut off.
+  const QSize area = centralWidget()->size();
+  const MainLayout fitted = fitMainLayout(placed, area.width(), area.height());
+  picture_->setScaledContents(fitted.picture.size() != placed.picture.size());
+  banner_->setGeometry(fitted.banner);
+  picture_->setGeometry(fitted.picture);
+  line_->setGeometry(fitted.line);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -173,7 +173,8 @@ void PASSUSER(Context& context, Workspace& tables, QWidget* parent) {
     PictureEdit* field =
         dialog.addEdit(QString::fromLatin1(name), QStringLiteral("@!"), QRect(), kPasswordLength);
     field->setEchoMode(QLineEdit::Password);
-    field->setValid([field] { return !trim(field->bytes()).empty(); });
+    field->setValid([field] { return !trim(field->bytes()).empty(); },
+                    QStringLiteral("รหัสผ่านต้องไม่ว่าง"));
     // The "&" of the caption marks the field's accelerator; without a buddy the label would
     // show it as a character.
     label->setBuddy(field);

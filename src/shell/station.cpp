@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "data/table/expression_keys.h"
+#include "ui/click_guard.h"
 #include "ui/fonts.h"
 #include "ui/picture_edit.h"
 #include "ui/qt_thai.h"
@@ -17,6 +18,7 @@ Station::Station(std::optional<std::string> iniArgument)
       names(&settings),
       tables(*errors) {
   PictureEdit::setRefusalUi(&ui);
+  installDoubleClickGuard();
   installThaiFontSubstitutions();
   QApplication::setFont(makeFont(settings.OFONT0));
   installQtThai();

@@ -16,11 +16,15 @@ StationStatusBar::StationStatusBar(const QString& defaultMessage, QWidget* paren
   // On a narrow screen the message is cut, rather than the window made wider than the screen.
   message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   addWidget(message, 1);
-  clock_ = panel("00:00:00");
-  date_ = panel("00/00/0000");
-  caps_ = panel("CAPS");
-  num_ = panel("NUM");
-  scroll_ = panel("SCRL");
+  clock_ = panel("clock", "00:00:00");
+  date_ = panel("date", "00/00/0000");
+  caps_ = panel("caps", "CAPS");
+  num_ = panel("num", "NUM");
+  scroll_ = panel("scroll", "SCRL");
+  // The last box is kept off the screen's edge, where it would look cut.
+  auto* edge = new QWidget(this);
+  edge->setFixedWidth(4);
+  addPermanentWidget(edge);
   fitPanels();
   auto* timer = new QTimer(this);
   connect(timer, &QTimer::timeout, this, &StationStatusBar::refresh);
@@ -28,20 +32,25 @@ StationStatusBar::StationStatusBar(const QString& defaultMessage, QWidget* paren
   refresh();
 }
 
-QLabel* StationStatusBar::panel(const QString& sample) {
+QLabel* StationStatusBar::panel(const char* name, const QString& sample) {
   auto* label = new QLabel(this);
+  label->setObjectName(name);
   label->setAlignment(Qt::AlignCenter);
-  label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  // A box drawn on all four sides: a sunken panel's light lower and right edges vanish on the
+  // station's light background, and the last box looked cut off at the screen's edge.
+  label->setStyleSheet(QStringLiteral("QLabel { border: 1px solid rgb(140, 140, 140); }"));
   addPermanentWidget(label);
   panels_.emplace_back(label, sample);
   return label;
 }
 
-// Each panel as wide as its widest text in the bar's font, which the window sets after making
-// the bar.
+// Each panel in the bar's font (which the window sets after making the bar), as wide as its
+// widest text.
 void StationStatusBar::fitPanels() {
-  for (const auto& [label, sample] : panels_)
+  for (const auto& [label, sample] : panels_) {
+    label->setFont(font());  // a label with a style sheet would keep the application's font
     label->setMinimumWidth(fontMetrics().horizontalAdvance(sample) + 12);
+  }
 }
 
 void StationStatusBar::changeEvent(QEvent* event) {

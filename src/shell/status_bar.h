@@ -21,7 +21,7 @@ class StationStatusBar : public QStatusBar {
   void changeEvent(QEvent* event) override;
 
  private:
-  QLabel* panel(const QString& sample);
+  QLabel* panel(const char* name, const QString& sample);
   void fitPanels();
 
   std::vector<std::pair<QLabel*, QString>> panels_;  // each with the widest text it shows

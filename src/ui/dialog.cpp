@@ -23,6 +23,9 @@ namespace {
 
 DialogDriver* gDriver = nullptr;
 
+// The smallest screen font a dialog takes to fit a small screen, in pixels.
+constexpr int kSmallestFont = 12;
+
 // Buttons that leave a dialog without taking what was typed (Cancel) must work even while a
 // field refuses to be left.
 bool skipsValidation(const QWidget* widget) {
@@ -129,8 +132,12 @@ QPlainTextEdit* Dialog::addTextBox(const QString& name, const QString& text, con
 
 void Dialog::bindClick(QAbstractButton* button, std::function<void()> onClick) {
   connect(button, &QAbstractButton::clicked, this, [this, button, onClick = std::move(onClick)] {
-    // A field that refused to be left keeps the person in it: only Cancel gets through.
-    if (!skipsValidation(button) && current_ && currentLeft_ && !currentOk_) return;
+    // A field that refused to be left keeps the person in it: only Cancel gets through, and
+    // the field says again why.
+    if (!skipsValidation(button) && current_ && currentLeft_ && !currentOk_) {
+      current_->repeatRefusal();
+      return;
+    }
     if (onClick) onClick();
     refreshEnabled();
   });
@@ -275,8 +282,41 @@ void Dialog::fitScreen() {
   constexpr int kFrameWidth = 16;
   constexpr int kFrameHeight = 40;
   const QSize room = screen->availableGeometry().size() - QSize(kFrameWidth, kFrameHeight);
-  const QSize wanted = layout() ? layout()->totalSizeHint() : size();
-  if (wanted.width() <= room.width() && wanted.height() <= room.height()) return;
+  const auto fits = [&] {
+    const QSize wanted = layout() ? layout()->totalSizeHint() : size();
+    return wanted.width() <= room.width() && wanted.height() <= room.height();
+  };
+  // A size asked for (resize) beyond the screen comes down to it, never below what the layout
+  // needs.
+  const auto keepWithin = [&] {
+    if (!layout() || layout()->sizeConstraint() == QLayout::SetFixedSize) return;
+    if (size().width() <= room.width() && size().height() <= room.height()) return;
+    resize(size().boundedTo(room).expandedTo(layout()->totalMinimumSize()));
+  };
+  if (fits()) {
+    keepWithin();
+    return;
+  }
+  // A dialog laid out by Qt's layouts first takes a smaller font, a step or two, so that all
+  // of it shows at once on a small screen; only what still does not fit scrolls.
+  if (layout()) {
+    for (int step = 0; step < 2 && !fits(); ++step) {
+      const QFont before = font();
+      if (before.pixelSize() <= 0 || before.pixelSize() * 7 / 8 < kSmallestFont) break;
+      QFont smaller = before;
+      smaller.setPixelSize(before.pixelSize() * 7 / 8);
+      // Controls given the dialog's font by hand (headings with a style sheet) go along.
+      for (QWidget* child : findChildren<QWidget*>())
+        if (child->testAttribute(Qt::WA_SetFont) && child->font() == before)
+          child->setFont(smaller);
+      setFont(smaller);
+      layout()->activate();
+    }
+    if (fits()) {
+      keepWithin();
+      return;
+    }
+  }
   scrollContents(room);
 }
 

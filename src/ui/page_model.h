@@ -59,7 +59,12 @@ struct Geometry {
 };
 
 struct Document {
-  std::string title;  // CP874: the print job's name
+  // The print job's name as the operator reads it (the preview's window, the PDF's Title): UTF-8,
+  // like every text the station shows; data put into it (a report's name) is converted first.
+  std::string title;
+  // The file a PDF of it is offered under (UTF-8, no folder): the document number, the report
+  // code and date.
+  std::string fileName;
   Geometry geometry;
   bool landscape = false;
   // Font heights and widths are given in pixels of a page of fontDpi (scaled to the printer's):

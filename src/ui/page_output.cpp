@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "data/text_util.h"
+#include "dialog.h"
 #include "fonts.h"
 #include "page_preview.h"
 #include "text.h"
@@ -89,6 +90,10 @@ std::vector<std::string> installedPrinters() {
   return out;
 }
 
+QString jobTitle(std::string_view title) {
+  return fromUtf8(title).trimmed();
+}
+
 void paintDocument(QPainter& painter, QPagedPaintDevice& device, const page::Document& document) {
   const page::Geometry& g = document.geometry;
   painter.setBackgroundMode(Qt::TransparentMode);
@@ -107,7 +112,7 @@ bool writePdf(const page::Document& document, const QString& file) {
   const page::Geometry& g = document.geometry;
   QPdfWriter writer(file);
   writer.setResolution(g.dpiY);
-  writer.setTitle(fromCp874(document.title));
+  writer.setTitle(jobTitle(document.title));
   writer.setPageLayout(QPageLayout(
       QPageSize(QSizeF(g.width / static_cast<double>(g.dpiX), g.height / static_cast<double>(g.dpiY)),
                 QPageSize::Inch),
@@ -126,7 +131,7 @@ PrintTarget::~PrintTarget() = default;
 std::optional<page::Geometry> PrintTarget::open(std::string_view printerName, bool preview,
                                                 bool landscape) {
   printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
-  printer_->setDocName(fromCp874(title_));
+  printer_->setDocName(jobTitle(title_));
   preview_ = preview;
   const std::vector<std::string> installed = installedPrinters();
   if (installed.empty()) {
@@ -141,7 +146,7 @@ std::optional<page::Geometry> PrintTarget::open(std::string_view printerName, bo
   } else {
     ui_.beep();
     QPrintDialog choose(printer_.get(), parent_);
-    choose.setWindowTitle(fromCp874(title_));
+    choose.setWindowTitle(jobTitle(title_));
     if (choose.exec() != QDialog::Accepted) return std::nullopt;
   }
   printer_->setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
@@ -156,6 +161,7 @@ std::optional<page::Geometry> PrintTarget::open(std::string_view printerName, bo
 bool PrintTarget::output(const page::Document& document) {
   if (!printer_) return false;
   if (preview_) {
+    const FocusReturn focusReturn;
     PagePreview preview(*printer_, document, parent_);
     preview.exec();
     return true;

@@ -30,6 +30,11 @@ std::string matchPrinter(const std::vector<std::string>& installed, std::string_
 // The names of the system's print queues.
 std::vector<std::string> installedPrinters();
 
+// A print job's title (UTF-8, as Document::title and the titles of messages hold it) as the
+// window system, the print queue and a PDF's Title take it: the one place it is converted.
+// The blanks that set a message's title off are not part of the name.
+QString jobTitle(std::string_view title);
+
 // Paints every page of the document on the painter's device, one device page each.
 void paintDocument(QPainter& painter, QPagedPaintDevice& device, const page::Document& document);
 
@@ -42,6 +47,7 @@ bool writePdf(const page::Document& document, const QString& file);
 // at all the operator is told so and gets the preview, from which a PDF can be saved.
 class PrintTarget {
  public:
+  // `title` (UTF-8) names the job and titles the station's messages about it.
   PrintTarget(Ui& ui, QWidget* parent, std::string_view title);
   ~PrintTarget();
   PrintTarget(const PrintTarget&) = delete;
@@ -50,6 +56,7 @@ class PrintTarget {
   // Chooses the printer; nothing when the operator cancelled the choice.
   std::optional<page::Geometry> open(std::string_view printerName, bool preview, bool landscape);
   // Prints or previews the document laid out for open's geometry; false when nothing went out.
+  // The keyboard goes back to the window and control that had it once the preview closes.
   bool output(const page::Document& document);
 
   // The printer chosen ("" for the preview without a printer).

@@ -1,7 +1,10 @@
 #include "page_preview.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -9,6 +12,8 @@
 #include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -20,7 +25,7 @@ namespace blend {
 
 PagePreview::PagePreview(QPrinter& printer, const page::Document& document, QWidget* parent)
     : QDialog(parent), printer_(printer), document_(document) {
-  setWindowTitle(fromCp874(document.title).trimmed());
+  setWindowTitle(jobTitle(document.title));
   setObjectName("pagePreview");
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QToolBar(this);
@@ -56,11 +61,7 @@ PagePreview::PagePreview(QPrinter& printer, const page::Document& document, QWid
   bar->addSeparator();
   QAction* print = add("print", QStringLiteral("พิมพ์"), [this] { printPages(); });
   print->setEnabled(!QPrinterInfo::availablePrinterNames().isEmpty());
-  add("pdf", QStringLiteral("บันทึก PDF"), [this] {
-    const QString file = QFileDialog::getSaveFileName(this, QStringLiteral("บันทึกเป็นแฟ้ม PDF"),
-                                                      QString(), QStringLiteral("PDF (*.pdf)"));
-    if (!file.isEmpty()) savePdf(file);
-  });
+  add("pdf", QStringLiteral("บันทึก PDF"), [this] { choosePdf(); });
   add("close", QStringLiteral("ปิด"), [this] { accept(); });
   layout->addWidget(bar);
   layout->addWidget(view_, 1);
@@ -68,7 +69,12 @@ PagePreview::PagePreview(QPrinter& printer, const page::Document& document, QWid
   view_->updatePreview();
   view_->fitToWidth();
   showPageNumber();
-  resize(900, 700);
+  // As large as the screen allows (with its title bar); on a small one the toolbar folds what
+  // does not fit behind its arrow.
+  QSize size(900, 700);
+  if (const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen())
+    size = size.boundedTo(screen->availableGeometry().size() - QSize(16, 40));
+  resize(size);
 }
 
 int PagePreview::currentPage() const { return view_->currentPage(); }
@@ -76,6 +82,43 @@ int PagePreview::pageCount() const { return view_->pageCount(); }
 
 void PagePreview::showPageNumber() {
   pageLabel_->setText(QStringLiteral(" หน้า %1 / %2 ").arg(view_->currentPage()).arg(view_->pageCount()));
+}
+
+QString PagePreview::proposedPdf() const {
+  QString name = fromUtf8(document_.fileName);
+  if (name.isEmpty()) name = jobTitle(document_.title);
+  // A document number or report code may hold what a file name may not.
+  for (QChar& c : name)
+    if (QStringLiteral("/\\:*?\"<>|").contains(c)) c = u'-';
+  if (name.isEmpty()) name = QStringLiteral("เอกสาร");
+  if (!name.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) name += QLatin1String(".pdf");
+  return QDir(pdfFolder()).filePath(name);
+}
+
+void PagePreview::choosePdf() {
+  // The station's own chooser, not the desktop's: it speaks the station's Thai and a test can
+  // answer it.
+  QFileDialog chooser(this, QStringLiteral("บันทึกเป็นแฟ้ม PDF"));
+  chooser.setObjectName(QStringLiteral("pdfChooser"));
+  chooser.setOption(QFileDialog::DontUseNativeDialog);
+  chooser.setAcceptMode(QFileDialog::AcceptSave);
+  chooser.setNameFilter(QStringLiteral("PDF (*.pdf)"));
+  chooser.setDefaultSuffix(QStringLiteral("pdf"));
+  const QFileInfo proposed(proposedPdf());
+  chooser.setDirectory(proposed.absolutePath());
+  chooser.selectFile(proposed.fileName());
+  if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return;
+  const QString file = chooser.selectedFiles().constFirst();
+  if (savePdf(file)) pdfFolder() = QFileInfo(file).absolutePath();
+}
+
+// Where the next PDF is offered: the folder the last one went to, else the operator's documents.
+QString& PagePreview::pdfFolder() {
+  static QString folder = [] {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(documents).exists() ? documents : QDir::homePath();
+  }();
+  return folder;
 }
 
 bool PagePreview::savePdf(const QString& file) {

@@ -24,8 +24,13 @@ class PagePreview : public QDialog {
 
   // Saves the pages as a PDF; false (and said) when the file could not be written.
   bool savePdf(const QString& file);
+  // The file the "บันทึก PDF" button offers: the document's file name, in the folder the last
+  // PDF went to (the operator's documents at first).
+  QString proposedPdf() const;
 
  private:
+  void choosePdf();
+  static QString& pdfFolder();
   void showPageNumber();
   void printPages();
 

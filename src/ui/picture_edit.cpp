@@ -15,6 +15,7 @@
 #include "data/cp874.h"
 #include "data/number_text.h"
 #include "data/ui.h"
+#include "refusal.h"
 #include "text.h"
 
 namespace blend {
@@ -100,8 +101,6 @@ QString maskFor(const QString& picture) {
 bool isMasked(PictureKind kind) {
   return kind == PictureKind::Date || kind == PictureKind::Time || kind == PictureKind::Pattern;
 }
-
-Ui* gRefusalUi = nullptr;
 
 }  // namespace
 
@@ -271,7 +270,7 @@ bool PictureEdit::skipsValidation(const QWidget* widget) {
 }
 
 void PictureEdit::setRefusalUi(Ui* ui) {
-  gRefusalUi = ui;
+  blend::setRefusalUi(ui);
 }
 
 PictureEdit::PictureEdit(const QString& picture, QWidget* parent)
@@ -365,10 +364,32 @@ void PictureEdit::setTime(const QTime& time) {
 bool PictureEdit::leave() {
   const QScopedValueRollback guard(leaving_, true);
   bool ok = formatAndCheck();
+  QString why;
+  if (!ok)
+    why = kind_ == PictureKind::Date
+              ? QStringLiteral("วันที่ไม่ถูกต้อง: พิมพ์วัน/เดือน/ปี ของวันที่มีจริง เช่น 28/02/2024")
+              : QStringLiteral("เวลาไม่ถูกต้อง: พิมพ์ชั่วโมง:นาที:วินาที เช่น 13:45:10");
   // The owner's check may look the value up, so it only ever sees a value the field accepts.
-  if (ok && valid_) ok = valid_();
+  if (ok && valid_) {
+    pendingWhy_ = validWhy_;
+    ok = valid_();
+    why = pendingWhy_;
+  }
+  lastRefusal_ = ok ? QString() : why;
+  if (!ok) {
+    blend::refuse(this, why);
+    refusedAt_.start();
+  }
   emit left(ok);
   return ok;
+}
+
+void PictureEdit::repeatRefusal() {
+  // The click on a button that took the focus has just had the field refuse: one beep for it.
+  if (refusedAt_.isValid() && refusedAt_.elapsed() < 500)
+    showRefusal(this, lastRefusal_);
+  else
+    blend::refuse(this, lastRefusal_);
 }
 
 bool PictureEdit::formatAndCheck() {
@@ -446,7 +467,8 @@ QValidator::State PictureEdit::validateTyping(QString& input, int& pos) {
   for (const QChar c : brought)
     if (fits(head + kept + c + tail)) kept += c;
   refused_ = true;
-  if (!inKeyPress_) refuse();  // a paste; a keystroke is told about once, by keyPressEvent
+  // A paste; a keystroke is told about once, by keyPressEvent.
+  if (!inKeyPress_) refuse(QStringLiteral("บางตัวอักษรที่วางไม่รับในช่องนี้"));
   const bool replaced = before.size() - p - s > 0;
   // Nothing taken in place of a selection: the selection stays rather than being deleted.
   if (kept.isEmpty() && replaced) return QValidator::Invalid;
@@ -457,11 +479,38 @@ QValidator::State PictureEdit::validateTyping(QString& input, int& pos) {
   return QValidator::Acceptable;
 }
 
-void PictureEdit::refuse() {
-  if (gRefusalUi)
-    gRefusalUi->beep(1000, 40);
-  else
-    QApplication::beep();
+void PictureEdit::refuse(const QString& why) {
+  blend::refuse(this, why);
+}
+
+// Why the field did not take what was typed.
+QString PictureEdit::keyRefusal(const QString& typed) const {
+  for (const QChar c : typed)
+    if (!cp874Holds(c)) return QStringLiteral("ตัวอักษร %1 บันทึกในระบบไม่ได้").arg(c);
+  const auto digit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+  const bool allDigits = std::all_of(typed.begin(), typed.end(), digit);
+  switch (kind_) {
+    case PictureKind::Digits:
+    case PictureKind::Date:
+    case PictureKind::Time:
+    case PictureKind::Pattern:
+      if (!allDigits) return QStringLiteral("ช่องนี้รับเฉพาะตัวเลข");
+      return QStringLiteral("ช่องนี้เต็มแล้ว");
+    case PictureKind::Number: {
+      const bool numberChars = std::all_of(typed.begin(), typed.end(), [&](QChar c) {
+        return digit(c) || c == u'.' || c == u'-' || c == u',';
+      });
+      if (!numberChars) return QStringLiteral("ช่องนี้รับเฉพาะตัวเลข");
+      const NumberLayout layout = numberLayout(picture_);
+      if (typed.contains(u'.') && layout.decimals == 0)
+        return QStringLiteral("ช่องนี้รับเฉพาะจำนวนเต็ม");
+      return QStringLiteral("ตัวเลขยาวเกินช่อง: ได้ไม่เกิน %1 หลัก ทศนิยม %2 ตำแหน่ง")
+          .arg(layout.integerDigits)
+          .arg(layout.decimals);
+    }
+    default:
+      return QStringLiteral("ช่องนี้รับได้ไม่เกิน %1 ตัวอักษร").arg(width_);
+  }
 }
 
 void PictureEdit::typeText(const QString& text) {
@@ -477,6 +526,14 @@ void PictureEdit::typeText(const QString& text) {
 
 void PictureEdit::keyPressEvent(QKeyEvent* event) {
   const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && modifiers == Qt::NoModifier) {
+    // On to the next control, as Tab: leaving checks the field (and keeps the operator in it
+    // when it refuses), and no default button takes the dialog past what was typed.
+    focusNextPrevChild(true);
+    event->accept();
+    return;
+  }
   if (event->key() == Qt::Key_Insert && modifiers == Qt::NoModifier) {
     overwrite_ = !overwrite_;
     event->accept();
@@ -510,7 +567,7 @@ void PictureEdit::keyPressEvent(QKeyEvent* event) {
       else
         setCursorPosition(cursor);
     }
-    refuse();
+    refuse(keyRefusal(typed));
   }
   event->accept();
 }

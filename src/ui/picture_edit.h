@@ -18,10 +18,16 @@
 // code page refuses is not taken, with a beep; pasted text is taken character by character by
 // the same rule.
 //
+// Enter moves on to the next control as Tab does, the habit of keyboard-driven entry; a window
+// that gives Enter a meaning of its own (a browse grid's choice) binds it as a shortcut, which
+// comes first. Every refusal (a key not taken, a field that cannot be left) beeps and says why
+// beside the field (refusal.h).
+//
 // The rules are free functions so they can be checked without a widget; PictureEdit only binds
 // them to Qt.
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QString>
 #include <QTime>
@@ -125,8 +131,21 @@ class PictureEdit : public QLineEdit {
   QTime time() const;  // null for the empty or an impossible time
   void setTime(const QTime& time);
 
-  // The owner's check, run when the field is left and its own check has passed.
-  void setValid(std::function<bool()> valid) { valid_ = std::move(valid); }
+  // The owner's check, run when the field is left and its own check has passed. `why` is what
+  // the operator reads when it fails; leave it empty only where the check tells them itself (a
+  // message, a lookup window).
+  void setValid(std::function<bool()> valid, QString why = {}) {
+    valid_ = std::move(valid);
+    validWhy_ = std::move(why);
+  }
+
+  // Inside the owner's check: what the operator reads when it fails this time, in place of
+  // setValid's `why` (empty: the check has told them itself, with a message or a window).
+  void setRefusalText(const QString& why) { pendingWhy_ = why; }
+
+  // Says again why the field could not be left (a button pressed while the operator is kept in
+  // it).
+  void repeatRefusal();
 
   // Leaves the field: formats the text to the picture, runs the field's own check (an impossible
   // date or time fails) and then the owner's; emits left() with the answer and returns it.
@@ -159,7 +178,8 @@ class PictureEdit : public QLineEdit {
   int contentEnd() const;  // the position after the last character that is not a blank
   bool fits(const QString& text) const;
   QValidator::State validateTyping(QString& input, int& pos);
-  void refuse();
+  void refuse(const QString& why);
+  QString keyRefusal(const QString& typed) const;
 
   QString picture_;
   PictureKind kind_;
@@ -167,6 +187,10 @@ class PictureEdit : public QLineEdit {
   double lastNumber_ = 0;
   bool numberTyped_ = false;  // typed over since setNumber()
   std::function<bool()> valid_;
+  QString validWhy_;
+  QString pendingWhy_;   // why the check running now fails
+  QString lastRefusal_;  // why the last leave failed
+  QElapsedTimer refusedAt_;
   bool leaving_ = false;
   bool focusBackPending_ = false;
   bool entered_ = false;  // the focus came in as entering the field, not as a return to it

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "data/context.h"
@@ -111,6 +112,25 @@ class PtyPeer {
       if (r > 0) got.append(buffer, static_cast<std::size_t>(r));
     }
     return got;
+  }
+
+  // Fills the line towards this end until it takes no more, and reads none of it: a device that
+  // holds the line, or a terminal whose output is stopped.
+  void stopTakingBytes() {
+    const int flags = fcntl(slave_, F_GETFL);
+    fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+    const std::string filler(4096, 'x');
+    // The terminal moves what it holds on to the far end's reading side in the background, which
+    // makes room again for a moment: full means full twice, a while apart.
+    for (int full = 0; full < 2;) {
+      if (::write(slave_, filler.data(), filler.size()) > 0) {
+        full = 0;
+      } else {
+        ++full;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+    }
+    fcntl(slave_, F_SETFL, flags);
   }
 
   // The station side's line settings, as the station left them.

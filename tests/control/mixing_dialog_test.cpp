@@ -76,7 +76,18 @@ TEST_F(MixingDialog, TheRunGoesOnUntilStopIsPressedAndNothingElseClosesIt) {
     EXPECT_TRUE(d.isVisible()) << "the dialog closed while the run went on";
     EXPECT_EQ(devices.outputs.substr(12), "0001");
 
-    QTest::mouseClick(d.control<QPushButton>("stop"), Qt::LeftButton);
+    // The stop button shows its whole caption, which names its key; Enter and Space do not
+    // press it.
+    auto* stop = d.control<QPushButton>("stop");
+    EXPECT_EQ(stop->text(), QStringLiteral("หยุด (F10)"));
+    EXPECT_EQ(stop->pos(), QPoint(380, 40));
+    EXPECT_GE(stop->width(), stop->fontMetrics().horizontalAdvance(stop->text()) + 16);
+    EXPECT_GE(stop->height(), stop->fontMetrics().height() + 8);
+    QTest::keyClick(&d, Qt::Key_Return);
+    QTest::keyClick(&d, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_TRUE(d.isVisible());
+    QTest::mouseClick(stop, Qt::LeftButton);
     EXPECT_FALSE(d.isVisible());
   });
   MIXPROC(ctx, tables, devices, nullptr, [&] { return BATCHK(production, true); });
@@ -120,7 +131,9 @@ TEST_F(MixingDialog, TheChartFollowsTheWeightsAndCutOffsTickByTick) {
     const QBarSet* cutOffs = series->barSets()[1];
     std::set<double> seen;
     const double firstCutOff = cutOffs->at(0);
-    for (int i = 0; i < 200 && text(d, "mixer") != QStringLiteral("ตรวจถุงรอปล่อย"); ++i) {
+    for (int i = 0; i < 400 && (text(d, "mixer") != QStringLiteral("ตรวจถุงรอปล่อย") ||
+                                run.hopper(1).CMBATCH < 1);
+         ++i) {
       QTest::qWait(7);
       ++samples;
       for (int n = 1; n <= 8; ++n) {
@@ -138,12 +151,39 @@ TEST_F(MixingDialog, TheChartFollowsTheWeightsAndCutOffsTickByTick) {
     EXPECT_EQ(firstCutOff, 498);
     EXPECT_NEAR(cutOffs->at(0), 498.1, 1e-9);
     EXPECT_EQ(cutOffs->at(1), 0);
-    QTest::mouseClick(d.control<QPushButton>("stop"), Qt::LeftButton);
+    QTest::keyClick(&d, Qt::Key_F10);  // the stop button's key
+    EXPECT_FALSE(d.isVisible());
   });
   showMixingDialog(ctx, run, nullptr);
   run.PROCBRK();
   EXPECT_EQ(script.opened, 1);
   EXPECT_GT(filled, 3) << "too few samples with a loaded hopper to say the chart follows";
+}
+
+// The hoppers' status texts in their narrow columns: a long one ("ปล่อยออก" in a large screen
+// font) is made to fit its own column and never runs into its neighbour's.
+TEST_F(MixingDialog, HopperTextsStayInTheirOwnColumns) {
+  settings.OFONT0.height = 40;  // a large screen font: its half is still wider than a column
+  settings.OFONT0.width = 16;
+  devices.bag = false;
+  DialogScript script;
+  script.showDialogs = true;
+  script.then(kTitle, [&](Dialog& d) {
+    ASSERT_TRUE(waitFor([&] { return text(d, "status1") == QStringLiteral("ปล่อยออก") ||
+                                     text(d, "mixer") == QStringLiteral("ตรวจถุงรอปล่อย"); }));
+    for (int n = 1; n <= 8; ++n) {
+      auto* label = d.control<QLabel>(QStringLiteral("status%1").arg(n));
+      const int needed = label->fontMetrics().horizontalAdvance(label->text());
+      EXPECT_LE(needed, label->width() - 4) << "status" << n << " " << label->text().toStdString();
+      if (n < 8) {
+        auto* next = d.control<QLabel>(QStringLiteral("status%1").arg(n + 1));
+        EXPECT_FALSE(label->geometry().intersects(next->geometry()));
+      }
+    }
+    QTest::keyClick(&d, Qt::Key_F10);
+  });
+  MIXPROC(ctx, tables, devices, nullptr, [&] { return BATCHK(production, true); });
+  EXPECT_EQ(script.opened, 1);
 }
 
 }  // namespace

@@ -94,7 +94,11 @@ class ScriptedDevices : public MixDevices {
         h.fill = f1 + f2 + f3 > 0 ? f1 + h.inFlight : 0;
         break;
       case 6:
+        if (h.weight <= h.residue) break;  // an empty hopper opened again lets nothing fall
         if (outputs[16 - 3] == '1') violations.push_back("a hopper discharged into an open gate");
+        if (inMixer[n - 1] > 0)
+          violations.push_back("hopper " + std::to_string(n) + " emptied a second batch into the mixer");
+        inMixer[n - 1] += h.weight - h.residue;
         delivered[n - 1] += h.weight - h.residue;
         h.weight = h.residue;
         h.fill = 0;
@@ -109,10 +113,16 @@ class ScriptedDevices : public MixDevices {
     if (mode == "C") outputs.assign(16, '0');
     ios.push_back(std::string(mode) + " " + outputs.substr(12));
     if (mode == "R") ++polls;
-    if (ioSilent) {
+    if (ioSilent || ioMisses > 0) {
+      if (ioMisses > 0) --ioMisses;
       if (show) clink[0] = '0';
       return false;
     }
+    // The box acted on the frame: the gate, and the bag a closing gate sends away.
+    const bool gate = outputs[16 - 3] == '1';
+    if (gate && !gateOpen) bags.push_back(inMixer);
+    if (gate) inMixer = {};
+    gateOpen = gate;
     if (outputs[16 - 3] == '1' && !bag) violations.push_back("the gate opened without a bag");
     if (outputs[16 - 3] == '1' && outputs[16 - 2] == '1')
       violations.push_back("the gate opened while the mixer ran");
@@ -142,8 +152,12 @@ class ScriptedDevices : public MixDevices {
 
   std::array<Hopper, 8> hoppers;
   std::array<double, 8> delivered{};
+  std::array<double, 8> inMixer{};          // what the mixer holds, by hopper
+  std::vector<std::array<double, 8>> bags;  // what each opening of the gate let out
+  bool gateOpen = false;
   bool bag = true;
   bool ioSilent = false;
+  int ioMisses = 0;  // the box misses this many frames, then answers again
   bool openable = true;
   std::string outputs = std::string(16, '0');
   std::string in = std::string(8, '0');
@@ -183,7 +197,17 @@ class MixingFixture : public ::testing::Test {
     settings.CREMOTE = "11";
     settings.CMPORT = "12345678";
     tables.setKeyCompiler(expressionKeys(tables, errors));
+    emptyMixer();
   }
+
+  // The mixer known to be empty, as the last run of some other order left it.
+  void emptyMixer() {
+    MixerRecord idle;
+    idle.order = std::string(48, ' ');
+    ASSERT_TRUE(MixerRecordFile(mixerRecordPath(settings)).write(idle));
+  }
+  // What the mixer's record says now.
+  MixerRecord mixerRecord() { return MixerRecordFile(mixerRecordPath(settings)).read().record; }
 
   void setFormula(const FormulaRow& f) {
     write("FORMULA", [&](Table& t) {
@@ -201,13 +225,14 @@ class MixingFixture : public ::testing::Test {
   }
 
   // The order with its batch rows; the tables opened and DETAIL on it.
-  void order(const std::vector<BatchTargets>& batches, std::string stat = " ") {
+  void order(const std::vector<BatchTargets>& batches, std::string stat = " ",
+             std::string formula = "F1") {
     write("DETAIL", [&](Table& t) {
       t.append();
       t.setField("INDENT", Value(kIndent));
       t.setField("INDENT2", Value(kIndent2));
       t.setField("DOC_DATE", Value(Date::fromYmd(2024, 3, 1)));
-      t.setField("FORMULA", Value("F1"));
+      t.setField("FORMULA", Value(formula));
       t.setField("STAT", Value(stat));
       for (int n = 1; n <= 8; ++n) t.setField("AGG" + std::to_string(n), Value("M" + std::to_string(n)));
     });
@@ -237,6 +262,7 @@ class MixingFixture : public ::testing::Test {
     std::filesystem::create_directories(dir.path());
     makeInstallation(dir.path(), 57);
     devices = ScriptedDevices();
+    emptyMixer();
   }
 
   bool prepare() {

@@ -22,6 +22,8 @@ struct PlantRecord {
   std::vector<std::array<double, 8>> delivered;
   std::vector<double> mixing;
   std::vector<bool> bag;
+  std::vector<std::string> batches;  // the batches each bag received, as listed ("1", "1,2")
+  int emptyBags = 0;
   std::vector<std::string> violations;
   std::string end;
 };
@@ -30,7 +32,7 @@ PlantRecord readRecord(const std::filesystem::path& path) {
   PlantRecord r;
   std::ifstream in(path);
   std::string line;
-  const std::regex batch(R"(\{"batch":\d+,"delivered":\[([^\]]*)\],"mixing":([0-9.]+),"gate":[0-9.]+,"bag":(\w+)\})");
+  const std::regex batch(R"(\{"batch":\d+,"delivered":\[([^\]]*)\],"mixing":([0-9.]+),"gate":[0-9.]+,"bag":(\w+),"batches":\[([^\]]*)\]\})");
   std::smatch m;
   while (std::getline(in, line)) {
     if (std::regex_match(line, m, batch)) {
@@ -44,6 +46,9 @@ PlantRecord readRecord(const std::filesystem::path& path) {
       r.delivered.push_back(kg);
       r.mixing.push_back(std::stod(m[2].str()));
       r.bag.push_back(m[3].str() == "true");
+      r.batches.push_back(m[4].str());
+    } else if (line.starts_with("{\"empty_bag\"")) {
+      ++r.emptyBags;
     } else if (line.starts_with("{\"violation\"")) {
       r.violations.push_back(line);
     } else if (line.starts_with("{\"end\"")) {
@@ -80,7 +85,7 @@ class MixingOnPlant : public MixingFixture {
     setFormula(f);
   }
 
-  void startPlant(std::vector<std::string> more = {}) {
+  void startPlant(std::vector<std::string> more = {}, double speed = kSpeed) {
     // Everything plantsim writes goes into the test's folder; later options win.
     std::vector<std::string> args{"--speed", "20", "--record", record.string(), "--swing", "0",
                                   "--bag-delay", "3", "--log", (dir / "plant.log").string(),
@@ -88,27 +93,53 @@ class MixingOnPlant : public MixingFixture {
                                   "--display", (dir / "display.out").string(),
                                   "--labels", (dir / "labels").string()};
     args.insert(args.end(), more.begin(), more.end());
+    args.insert(args.end(), {"--speed", std::to_string(speed)});
     plant = std::make_unique<PlantSimProcess>(args);
     setenv("BLENDCTL_COM1", plant->device.c_str(), 1);
-    clock.run(kSpeed);
+    clock.run(speed);
   }
   void TearDown() override { unsetenv("BLENDCTL_COM1"); }
 
-  // A run as the dialog makes it, on the plant's time; stops after `seconds` of it.
-  void runFor(double seconds) {
+  // A run as the dialog makes it, on the plant's time; stops after `seconds` of it, or as soon
+  // as `stopWhen` says so, and `during` sees every tick.
+  void runFor(double seconds, const std::function<bool(const MixRun&)>& stopWhen = {},
+              const std::function<void(const MixRun&)>& during = {}) {
+    ASSERT_TRUE(openProductionTables(ctx, tables));
+    ASSERT_TRUE(tables.table("DETAIL")->seek(std::string(kIndent) + kIndent2));
     BusDevices bus(ctx);
     MixRun mix(ctx, tables, bus);
     ASSERT_TRUE(mix.prepare([&] { return BATCHK(production, true); }));
     ASSERT_TRUE(mix.TIMESTART());
     const double start = clock.monotonicSeconds();
-    while (!mix.finished() && clock.monotonicSeconds() - start < seconds) {
+    while (!mix.finished() && clock.monotonicSeconds() - start < seconds &&
+           !(stopWhen && stopWhen(mix))) {
       mix.RCOMM();
+      if (during) during(mix);
       clock.sleep(0.1);
     }
     outputsAtEnd = bus.bus().POUTPUT;
     finished = mix.finished();
     mix.PROCBRK();
     EXPECT_EQ(bus.bus().POUTPUT, std::string(16, '0'));
+  }
+
+  // The station running the order in a process of its own, with its own open tables, until it
+  // is killed.
+  pid_t stationProcess() {
+    const pid_t station = fork();
+    if (station != 0) return station;
+    Workspace own(errors);
+    own.setKeyCompiler(expressionKeys(own, errors));
+    if (!openProductionTables(ctx, own)) _exit(2);
+    own.table("DETAIL")->seek(std::string(kIndent) + kIndent2);
+    Production p{ctx, own};
+    BusDevices bus(ctx);
+    MixRun mix(ctx, own, bus);
+    if (!mix.prepare([&] { return BATCHK(p, true); }) || !mix.TIMESTART()) _exit(3);
+    for (;;) {
+      mix.RCOMM();
+      clock.sleep(0.1);
+    }
   }
 
   std::filesystem::path record = dir / "plant-record.jsonl";
@@ -266,10 +297,12 @@ TEST_F(MixingOnPlant, ASilentIndicatorIsRetriedAndStopEndsWithEveryOutputOff) {
   b.target = {60, 40};
   order({b, b});
   startPlant({"--silent", "2"});
+  // Indicator 2 is asked to stop for a few seconds more; then the operator is told.
+  ui.expectMessage("หัวอ่านที่ 2 ไม่ตอบรับคำสั่งหยุด");
   runFor(60);
   ASSERT_FALSE(finished);
   plant->stop();
-  EXPECT_EQ(rowOf("BATCHING", 1)["STAT"], "0") << "nothing recorded while bin 2 is silent";
+  EXPECT_EQ(rowOf("BATCHING", 1)["ACTUAL2"], "0.00") << "nothing recorded while bin 2 is silent";
   const PlantRecord r = readRecord(record);
   EXPECT_TRUE(r.violations.empty()) << r.violations.front();
   EXPECT_EQ(r.end, R"({"end":true,"batches":0,"violations":0})");
@@ -302,8 +335,9 @@ TEST_F(MixingOnPlant, AJammedFeederOnlyDelaysTheOrderAndABinRunEmptyHoldsItUntil
     }
     if (!c.finishes) {
       EXPECT_EQ(rowOf("BATCHING", 2)["ACTUAL2"], "0.00") << "bin 2 never reached its cut-off";
-      EXPECT_EQ(rowOf("BATCHING", 2)["ACTUAL1"], "0.00")
-          << "bin 1 holds its share until every hopper has weighed the batch";
+      // Bin 1 weighed its share and wrote it, and holds it until every hopper has weighed the
+      // batch: nothing of batch 2 reached the mixer.
+      EXPECT_EQ(rowOf("BATCHING", 2)["ACTUAL1"], "59.40");
     }
     EXPECT_TRUE(r.violations.empty()) << r.violations.front();
   }
@@ -321,23 +355,8 @@ TEST_F(MixingOnPlant, AStationKilledMidBatchLeavesThePlantSafeOnlyWithAWatchdog)
     order({b, b});
     startPlant(watchdog ? std::vector<std::string>{"--watchdog", "60"}
                         : std::vector<std::string>{});
-    const pid_t station = fork();
+    const pid_t station = stationProcess();
     ASSERT_GE(station, 0);
-    if (station == 0) {
-      // The station in a process of its own, with its own open tables.
-      Workspace own(errors);
-      own.setKeyCompiler(expressionKeys(own, errors));
-      if (!openProductionTables(ctx, own)) _exit(2);
-      own.table("DETAIL")->seek(std::string(kIndent) + kIndent2);
-      Production p{ctx, own};
-      BusDevices bus(ctx);
-      MixRun mix(ctx, own, bus);
-      if (!mix.prepare([&] { return BATCHK(p, true); }) || !mix.TIMESTART()) _exit(3);
-      for (;;) {
-        mix.RCOMM();
-        clock.sleep(0.1);
-      }
-    }
     const auto log = dir / "plant.log";
     for (int i = 0; i < 400 && fileText(log).find("outputs 0001 -> 0003") == std::string::npos;
          ++i)
@@ -360,6 +379,204 @@ TEST_F(MixingOnPlant, AStationKilledMidBatchLeavesThePlantSafeOnlyWithAWatchdog)
           << r.violations[0];
     }
   }
+}
+
+// What a row records is what went into the mixer, at the plant's own pace as well as sped up:
+// the reading is taken once the scale has stopped swinging, to the indicator's step.
+TEST_F(MixingOnPlant, TheRecordedWeightIsWhatEnteredTheMixerAtRealSpeedAsSpedUp) {
+  for (const double speed : {20.0, 1.0}) {
+    SCOPED_TRACE(speed);
+    freshInstallation();
+    SetUp();
+    FormulaRow f;
+    f.slow = {1, 1};
+    f.time = 2;
+    f.discharge = 1;
+    setFormula(f);
+    BatchTargets b;
+    b.target = {15, 12};
+    order({b});
+    // The plant's default swing; a fast final feed keeps the run short at real speed.
+    startPlant({"--swing", "0.5", "--rate", "40,10,10"}, speed);
+    runFor(120);
+    ASSERT_TRUE(finished);
+    plant->stop();
+    const PlantRecord r = readRecord(record);
+    ASSERT_EQ(r.delivered.size(), 1u);
+    for (int bin = 1; bin <= 2; ++bin) {
+      char delivered[32];
+      std::snprintf(delivered, sizeof delivered, "%.2f", r.delivered[0][bin - 1]);
+      EXPECT_EQ(rowOf("BATCHING", 1)["ACTUAL" + std::to_string(bin)], delivered) << "bin " << bin;
+    }
+  }
+}
+
+// The remote display's lines name each batch as its gate opens: what they say, in order.
+std::vector<std::string> displayedItems(const std::filesystem::path& file) {
+  std::vector<std::string> items;
+  const std::string text = fileText(file);
+  for (std::size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", end + 2))
+    if (end >= 4) items.push_back(text.substr(end - 4, 4));
+  return items;
+}
+
+// The run ends (the stop button, or the station killed) while batch 1 waits in the mixer for its
+// bag. The next run lets batch 1 go first, in a bag of its own, with its display line; only then
+// does any hopper empty batch 2 into the mixer.
+TEST_F(MixingOnPlant, ARunEndedWithABatchInTheMixerLetsThatBatchGoFirst) {
+  for (const bool killed : {false, true}) {
+    SCOPED_TRACE(killed ? "killed" : "stopped");
+    freshInstallation();
+    SetUp();
+    settings.CREMOTE = test::defaultSettings().CREMOTE;
+    settings.CRMTDATA = test::defaultSettings().CRMTDATA;
+    BatchTargets b;
+    b.target = {120, 80};
+    order({b, b});
+    startPlant({"--first-bag", "-1", "--watchdog", "10"});
+    const auto atTheGate = [&] { return mixerRecord().mixer == MixerRecord::Mixer::Gate; };
+    if (!killed) {
+      runFor(300, [&](const MixRun&) { return atTheGate(); });
+    } else {
+      const pid_t station = stationProcess();
+      ASSERT_GE(station, 0);
+      for (int i = 0; i < 600 && !atTheGate(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      kill(station, SIGKILL);
+      int status = 0;
+      waitpid(station, &status, 0);
+    }
+    ASSERT_TRUE(atTheGate());
+    EXPECT_EQ(mixerRecord().left, 0);
+    plant->signal(SIGUSR1);  // the bag comes
+    runFor(600);
+    EXPECT_TRUE(finished);
+    plant->stop();
+    const PlantRecord r = readRecord(record);
+    EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+    ASSERT_EQ(r.batches, (std::vector<std::string>{"1", "2"})) << "a bag a batch";
+    EXPECT_EQ(displayedItems(dir / "display.out"), (std::vector<std::string>{"0001", "0002"}));
+    for (std::uint32_t row = 1; row <= 2; ++row)
+      for (int bin = 1; bin <= 2; ++bin)
+        EXPECT_NEAR(std::stod(rowOf("BATCHING", row)["ACTUAL" + std::to_string(bin)]),
+                    r.delivered[row - 1][bin - 1], 0.05 + 1e-6);
+  }
+}
+
+// Hopper 2 empties long after the mixer has mixed (its feed delay); the bag is taken away as it
+// finishes. The gate opens only on a reading of the bag taken just before, so it waits until a
+// bag is there again.
+TEST_F(MixingOnPlant, TheGateOpensOnlyOnAFreshReadingOfTheBag) {
+  FormulaRow f;
+  f.slow = {1, 1};
+  f.fast = {20, 20};
+  f.big = {60, 60};
+  f.feed = {0, 30};
+  f.time = 5;
+  f.discharge = 4;
+  setFormula(f);
+  BatchTargets b;
+  b.target = {120, 80};
+  order({b});
+  startPlant();
+  bool takenAway = false;
+  double away = 0;
+  runFor(600, {}, [&](const MixRun& run) {
+    if (!takenAway && run.hopper(2).CMSTEP == 8) {
+      plant->signal(SIGUSR2);
+      takenAway = true;
+      away = clock.monotonicSeconds();
+    }
+    if (takenAway && away > 0 && clock.monotonicSeconds() - away > 10) {
+      EXPECT_EQ(run.MIXSTEP, 3) << "the gate waited for the bag";
+      plant->signal(SIGUSR1);
+      away = 0;
+    }
+  });
+  ASSERT_TRUE(takenAway);
+  EXPECT_TRUE(finished);
+  plant->stop();
+  const PlantRecord r = readRecord(record);
+  EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+  ASSERT_EQ(r.bag.size(), 1u);
+  EXPECT_TRUE(r.bag[0]);
+}
+
+// The I/O box falls silent while the mixer mixes, and the operator stops: the stop asks it again
+// for a few seconds, then tells that the plant may still run; the box's watchdog switches it off.
+TEST_F(MixingOnPlant, AStopThatTheIoBoxDoesNotHearIsToldAndTheWatchdogEndsIt) {
+  FormulaRow f;
+  f.slow = {1, 1};
+  f.fast = {20, 20};
+  f.big = {60, 60};
+  f.time = 120;
+  setFormula(f);
+  BatchTargets b;
+  b.target = {60, 40};
+  order({b});
+  startPlant({"--silent", "14", "--during", "14:40:1000", "--watchdog", "10"});
+  const double plantStart = clock.monotonicSeconds();  // plantsim started a moment before
+  ui.expectMessage("กล่องควบคุมไม่ตอบรับคำสั่งปิด เครื่องผสมและประตูปล่อยอาจยังทำงานอยู่");
+  bool mixing = false;
+  runFor(600, [&](const MixRun& run) {
+    mixing = mixing || run.MIXSTEP == 2;
+    return clock.monotonicSeconds() - plantStart > 43;
+  });
+  ASSERT_TRUE(mixing) << "the stop came before the mixer ran";
+  std::this_thread::sleep_for(std::chrono::duration<double>(15 / kSpeed));
+  plant->stop();
+  EXPECT_NE(fileText(dir / "plant.log").find("watchdog: no request for"), std::string::npos);
+  const PlantRecord r = readRecord(record);
+  EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+}
+
+// Another station holds batch row 2 while batch 1 mixes: the mixer keeps the formula's time
+// (before, one tick waited for the lock and the mixer ran on), and every row is written once.
+TEST_F(MixingOnPlant, ARowHeldByAnotherStationStopsNeitherTheMixerNorTheStop) {
+  BatchTargets b;
+  b.target = {60, 40};
+  order({b, b});
+  startPlant();
+  ScriptedErrors quiet;
+  Table other(quiet);
+  ASSERT_TRUE(other.open(dir / "BATCHING.DBF", OpenMode::Shared));
+  other.goTo(2);
+  bool held = false, released = false;
+  double since = 0;
+  runFor(600, {}, [&](const MixRun& run) {
+    if (!held && run.MIXSTEP == 2) {
+      held = other.lockRecord() == LockResult::Locked;
+      since = clock.monotonicSeconds();
+    }
+    if (held && !released && clock.monotonicSeconds() - since > 40) {
+      other.unlockRecords();
+      released = true;
+    }
+  });
+  ASSERT_TRUE(held && released);
+  EXPECT_TRUE(finished);
+  plant->stop();
+  const PlantRecord r = readRecord(record);
+  ASSERT_EQ(r.mixing.size(), 2u);
+  EXPECT_LT(r.mixing[0], 10 + 1) << "the mixer kept the formula's 10 s";
+  for (std::uint32_t row = 1; row <= 2; ++row)
+    EXPECT_NEAR(std::stod(rowOf("BATCHING", row)["ACTUAL1"]), r.delivered[row - 1][0], 0.05 + 1e-6);
+  EXPECT_TRUE(r.violations.empty()) << r.violations.front();
+}
+
+// An order whose formula is missing moves nothing: not a frame reaches the plant.
+TEST_F(MixingOnPlant, AnOrderWithoutItsFormulaSendsNothing) {
+  BatchTargets b;
+  b.target = {60, 40};
+  order({b}, " ", "F9");
+  startPlant();
+  ui.expectMessage("ไม่พบสูตรการผสม F9 !");
+  BusDevices bus(ctx);
+  MixRun mix(ctx, tables, bus);
+  EXPECT_FALSE(mix.prepare([&] { return BATCHK(production, true); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  plant->stop();
+  EXPECT_EQ(fileText(dir / "plant.log").find("RX"), std::string::npos);
 }
 
 }  // namespace

@@ -186,6 +186,17 @@ TEST(Bus, PassThroughDataGoToPrinterAndDisplayOnceTheLineIsQuiet) {
   line.exchange({"PRINT 1\r\n"}, 3.0);  // a printer line sent without the head
   line.bus.service(3.0 + 2 * kQuietGap);
   EXPECT_EQ(line.printer, "CLS\r\nPRINT 1\r\n");
+
+  // Label lines and the display line read late, in one piece: each frame still goes where its
+  // head says.
+  line.printer.clear();
+  line.display.clear();
+  line.exchange({std::string{'B', 12} + "CLS\r\n" + std::string{'B', 12} + "PRINT 1\r\n" +
+                 std::string{'B', 11} + displayLine()},
+                4.0);
+  line.bus.service(4.0 + 2 * kQuietGap);
+  EXPECT_EQ(line.printer, "CLS\r\nPRINT 1\r\n");
+  EXPECT_EQ(line.display, displayLine());
 }
 
 // What review found: bytes that came close together swallowed the request after them, which

@@ -12,6 +12,8 @@
 #include "data/table/child_process.h"
 #include "line_support.h"
 
+#include <thread>
+
 namespace blend {
 namespace {
 
@@ -116,8 +118,12 @@ TEST_F(PortOpen, IsHeldByOneTaskAtATime) {
 // it is closed: here the opens run in a program of their own as an ordinary user. Under root
 // that is nobody (65534), who is given the terminal the way an installation gives its serial
 // lines to the station's user.
-TEST_F(PortOpen, OpensAgainForAnOrdinaryUserOnceClosed) {
+// port_user with these arguments as an ordinary user (nobody) when the tests run as root, the
+// terminal given to that user; empty with the reason when that cannot be done here.
+std::pair<std::vector<std::string>, std::string> asOrdinaryUser(const std::string& terminal,
+                                                                std::vector<std::string> args) {
   std::vector<std::string> command{PORT_USER_PATH};
+  command.insert(command.end(), args.begin(), args.end());
   if (geteuid() == 0) {
     const auto found = [](std::initializer_list<const char*> paths) -> std::string {
       for (const char* p : paths)
@@ -131,10 +137,16 @@ TEST_F(PortOpen, OpensAgainForAnOrdinaryUserOnceClosed) {
              !runuser.empty())
       command.insert(command.begin(), {runuser, "-u", "nobody", "--"});
     else
-      GTEST_SKIP() << "neither setpriv nor runuser to run a program as an ordinary user";
-    if (chown(peer.path.c_str(), 65534, 65534) != 0)
-      GTEST_SKIP() << "the terminal cannot be given to nobody: " << std::strerror(errno);
+      return {{}, "neither setpriv nor runuser to run a program as an ordinary user"};
+    if (chown(terminal.c_str(), 65534, 65534) != 0)
+      return {{}, std::string("the terminal cannot be given to nobody: ") + std::strerror(errno)};
   }
+  return {command, {}};
+}
+
+TEST_F(PortOpen, OpensAgainForAnOrdinaryUserOnceClosed) {
+  const auto [command, why] = asOrdinaryUser(peer.path, {});
+  if (command.empty()) GTEST_SKIP() << why;
 
   test::ChildProcess user(command);
   const auto first = user.readLine();
@@ -154,6 +166,31 @@ TEST(PortNames, FollowTheEnvironmentElseTheSystemsSerialLines) {
   setenv("BLENDCTL_COM3", "/tmp/ttyPLANT", 1);
   EXPECT_EQ(serialDeviceName(3), "/tmp/ttyPLANT");
   unsetenv("BLENDCTL_COM3");
+}
+
+// A station killed while it holds the line cannot give back the terminal's exclusive mode. On a
+// real serial line the mode goes with the line's last close; plantsim keeps the station's side
+// open, so it gives the mode back itself once no station holds the line's lock. Without that, an
+// ordinary user's next station could not open the line at all.
+TEST(PortOnPlant, OpensAgainForAnOrdinaryUserAfterAStationWasKilled) {
+  test::PlantSimProcess plant({"--speed", "20"});
+  ASSERT_FALSE(plant.device.empty());
+  setenv("BLENDCTL_COM1", plant.device.c_str(), 1);
+  auto [hold, why] = asOrdinaryUser(plant.device, {"hold"});
+  if (hold.empty()) GTEST_SKIP() << why;
+  test::ChildProcess station(hold);
+  const auto user = station.readLine();
+  if (!user || *user == "uid 0") GTEST_SKIP() << "cannot run a program as an ordinary user here";
+  ASSERT_EQ(station.readLine(), "open");
+  station.kill();
+  station.wait();
+  std::this_thread::sleep_for(std::chrono::seconds(1));  // plantsim looks twice a second
+
+  test::ChildProcess next(asOrdinaryUser(plant.device, {}).first);
+  std::string said;
+  while (const auto line = next.readLine()) said += *line + "\n";
+  EXPECT_EQ(next.wait(), 0) << said;
+  unsetenv("BLENDCTL_COM1");
 }
 
 }  // namespace

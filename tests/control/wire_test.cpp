@@ -358,5 +358,20 @@ TEST_F(Wire, IoBoxRepliesAreCheckedAndAFailedChangeIsSentAgain) {
   EXPECT_EQ(hexBytes(peer.receive(6)), hexBytes(std::string{STX, 0x0E, 'W', 0x10, 0x00, ETX}));
 }
 
+// A line that takes no frame (the far end stopped reading and its queue is full) holds no
+// exchange longer than the frame's time on the line and a second: the device is lost, as a
+// silent one is, and no reply is waited for.
+TEST_F(Wire, ALineThatTakesNoFrameLosesTheDeviceWithinASecond) {
+  peer.stopTakingBytes();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(HP_COMM(bus, 3, 0));
+  EXPECT_EQ(bus.CLINK, "---3-----");
+  EXPECT_FALSE(IOCONTROL(bus, "W", 1, 1, true));
+  EXPECT_EQ(bus.CLINK, "0--3-----");
+  const double took = test::secondsSince(start);
+  EXPECT_GT(took, 1.9);
+  EXPECT_LT(took, 3.0) << "two exchanges, a second each";
+}
+
 }  // namespace
 }  // namespace blend

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QPrinter>
 #include <QTest>
 #include <QPrintPreviewWidget>
 #include <cstdio>
 
 #include "command_output.h"
+#include "support/scripted_ui.h"
 #include "support/temp_dir.h"
 #include "ui/page_output.h"
 #include "ui/page_preview.h"
@@ -78,6 +83,72 @@ TEST(PageOutput, ThePreviewPagesForwardAndBackByItsButtons) {
   const qreal before = preview.view()->zoomFactor();
   press("zoomIn");
   EXPECT_GT(preview.view()->zoomFactor(), before);
+}
+
+// Thai titles, as the station writes them in its source (UTF-8, with the blanks that set a
+// message's title off): the preview's window, the file it offers and the PDF's Title all read
+// them as written. They came out as code page 874 read wrong.
+TEST(PageOutput, ThaiTitlesReadAsWrittenInThePreviewItsOfferedFileAndThePdf) {
+  TempDir dir;
+  page::Document document = twoPages();
+  document.title = "  ส่วนการพิมพ์เอกสาร เลขที่ 0000000042";
+  document.fileName = "ticket-0000000042.pdf";
+  EXPECT_EQ(jobTitle(document.title), QStringLiteral("ส่วนการพิมพ์เอกสาร เลขที่ 0000000042"));
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  PagePreview preview(printer, document);
+  EXPECT_EQ(preview.windowTitle(), QStringLiteral("ส่วนการพิมพ์เอกสาร เลขที่ 0000000042"));
+  EXPECT_TRUE(preview.proposedPdf().endsWith(QStringLiteral("/ticket-0000000042.pdf")))
+      << preview.proposedPdf().toStdString();
+
+  // The save button offers that name; the operator keeps it in a folder of their choice.
+  const QString file = QString::fromStdString((dir / "ticket-0000000042.pdf").string());
+  QString offered;
+  QTimer::singleShot(50, [&] {
+    auto* chooser = preview.findChild<QFileDialog*>(QStringLiteral("pdfChooser"));
+    ASSERT_TRUE(chooser);
+    offered = chooser->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+    chooser->selectFile(file);
+    static_cast<QDialog*>(chooser)->accept();  // as its save button does
+  });
+  preview.findChild<QAction*>("pdf")->trigger();
+  EXPECT_EQ(offered, QStringLiteral("ticket-0000000042.pdf"));
+  const std::string info = commandOutput("pdfinfo " + file.toStdString());
+  EXPECT_NE(info.find("Title:           ส่วนการพิมพ์เอกสาร เลขที่ 0000000042\n"), std::string::npos)
+      << info;
+  EXPECT_EQ(preview.proposedPdf(), file) << "the next PDF is offered where this one went";
+}
+
+// With no printer the operator is told under the job's Thai title, the preview shows, and when
+// it closes the keyboard is back where it was in the window that printed.
+TEST(PageOutput, ThePreviewGivesTheKeyboardBackToTheWindowThatOpenedIt) {
+  if (!installedPrinters().empty()) GTEST_SKIP() << "a printer is installed: the test would print";
+  QWidget screen;
+  auto* field = new QLineEdit(&screen);
+  new QLineEdit(&screen);
+  screen.show();
+  screen.activateWindow();
+  field->setFocus();
+  QApplication::processEvents();
+  ScriptedUi ui;
+  ui.expectMessage("ไม่มีเครื่องพิมพ์", "  ส่วนจัดทำรายงาน");
+  PrintTarget target(ui, &screen, "  ส่วนจัดทำรายงาน");
+  ASSERT_TRUE(target.open("REPORT", false, false));
+  QString title;
+  QTimer::singleShot(50, [&] {
+    QWidget* preview = QApplication::activeModalWidget();
+    ASSERT_TRUE(preview);
+    title = preview->windowTitle();
+    preview->close();
+  });
+  page::Document document = twoPages();
+  document.title = "  ส่วนจัดทำรายงาน : DET01 รายงานการผลิตประจำวัน";
+  EXPECT_TRUE(target.output(document));
+  EXPECT_EQ(title, QStringLiteral("ส่วนจัดทำรายงาน : DET01 รายงานการผลิตประจำวัน"));
+  QApplication::processEvents();
+  EXPECT_TRUE(screen.isActiveWindow());
+  EXPECT_EQ(QApplication::focusWidget(), field);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // text holds the totals an independent reader (dbfread) computes from the tables.
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QString>
 #include <QTimer>
 #include <cstdio>
@@ -237,6 +238,7 @@ TEST_F(TicketTest, WithoutAPrinterTheButtonShowsThePreview) {
   document({"F1", "F2"});
   int pages = 0;
   std::vector<std::string> texts;
+  QString title, offered;
   auto* timer = new QTimer;
   timer->setInterval(20);
   QObject::connect(timer, &QTimer::timeout, [&, timer] {
@@ -246,6 +248,8 @@ TEST_F(TicketTest, WithoutAPrinterTheButtonShowsThePreview) {
     timer->deleteLater();
     pages = preview->pageCount();
     for (const page::Text& t : page::textsOf(preview->document().pages.at(0))) texts.push_back(t.text);
+    title = preview->windowTitle();
+    offered = QFileInfo(preview->proposedPdf()).fileName();
     preview->reject();
   });
   timer->start();
@@ -253,6 +257,8 @@ TEST_F(TicketTest, WithoutAPrinterTheButtonShowsThePreview) {
   PROPRN(ctx, tables, nullptr);
   EXPECT_EQ(pages, 1);
   EXPECT_EQ(texts, (std::vector<std::string>{"F1", "F2"}));
+  EXPECT_EQ(title, QStringLiteral("ส่วนการพิมพ์เอกสาร เลขที่ 0000000042"));
+  EXPECT_EQ(offered, QStringLiteral("ticket-0000000042.pdf"));
   tables.closeAll();
   EXPECT_EQ(printed(), 1);
 }

@@ -2,6 +2,7 @@
 // and recall of a line with its batches, and the order dialog driven by name and by real keys.
 #include <unistd.h>
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 
 #include "order_fixture.h"
@@ -9,6 +10,7 @@
 #include "production/order_dialog.h"
 #include "support/dialog_script.h"
 #include "ui/dialog.h"
+#include "ui/refusal.h"
 #include "ui/table_grid.h"
 
 namespace blend::test {
@@ -133,6 +135,31 @@ TEST_F(Orders, AnIncompleteLineIsRefusedWithAMessageAndNothingIsStored) {
     EXPECT_EQ(FORSAVE(production, line, true), SaveResult::Incomplete);
   }
   EXPECT_TRUE(rowsOf("DETAIL", {"FORMULA"}).empty());
+}
+
+// A formula code no formula has would store a line that can never be mixed: refused, with the
+// code said. A line split before its formula went keeps saving (its batches carry the weights).
+TEST_F(Orders, ALineOfAFormulaNoFormulaHasIsRefusedUnlessItHasBatches) {
+  constexpr const char* kUnknown = "ไม่พบรหัสสูตรผสม F9 ในตารางสูตรผสม\nไม่สามารถบันทึกได้ !";
+  OrderLine line = loadOrderLine(production, true);
+  line.formula = code("F9");
+  CHGFOR(production, line);
+  line.qty = 3;
+  line.unit = code("TON");
+  CHGUNIT(production, line);
+  ui.expectMessage(kUnknown, "  ส่วนบันทึกรายการสั่งผสม");
+  EXPECT_EQ(FORSAVE(production, line, true), SaveResult::Refused);
+  EXPECT_TRUE(rowsOf("DETAIL", {"FORMULA"}).empty());
+
+  addLine("F1", 2, "TON");
+  ASSERT_TRUE(BATCHK(production, true));
+  OrderLine split = loadOrderLine(production, false);
+  split.formula = code("F9");  // as if F1 had gone since
+  ui.expectMessage(kUnknown);
+  EXPECT_EQ(FORSAVE(production, split, true), SaveResult::Refused) << "a new line has no batches";
+  split.positions[0].cost = 13;
+  EXPECT_EQ(FORSAVE(production, split, false), SaveResult::Stored);
+  EXPECT_EQ(rowsOf("DETAIL", {"FORMULA", "COST1"}), (std::vector<std::string>{"F9|13"}));
 }
 
 // Root writes any table; an operator whose station may only read the work tables is told that
@@ -408,6 +435,49 @@ TEST_F(OrderDialogs, TypedKeysGoWhereTheOperatorIs) {
   });
   EXPECT_EQ(rowsOf("DETAIL", {"FORMULA", "QTY", "UNIT", "QUANTITY", "TARGET2"}),
             (std::vector<std::string>{"F1|3|KG|3|1.8"}));
+}
+
+// Enter from field to field, as Tab; a quantity of 0 is refused with a word beside it; a formula
+// code no formula has is refused on save and the entry stays for it to be put right.
+TEST_F(OrderDialogs, EnterMovesThroughTheFieldsAndARefusalSaysWhyAndKeepsTheEntry) {
+  showDialogs = true;
+  const auto key = [](Qt::Key k) {
+    QTest::keyClick(QApplication::focusWidget(), k);
+    QApplication::processEvents();
+  };
+  // The code typed begins no formula: the browser opens and the operator closes it.
+  more = [](DialogScript& s) {
+    s.then(QStringLiteral("  ส่วนจัดการตารางรหัสสูตรผสม"), [](Dialog& b) { b.closeBox(); });
+  };
+  extraDialogs = 1;
+  ui.expectMessage("ไม่พบรหัสสูตรผสม X9 ในตารางสูตรผสม");
+  open(true, [&](Dialog& d) {
+    QApplication::processEvents();
+    QTest::keyClicks(QApplication::focusWidget(), "x9");
+    key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), d.control("qty"));
+    QTest::keyClicks(QApplication::focusWidget(), "0");
+    key(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), d.control("qty"));
+    const QLabel* note = refusalNote(&d);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->text(), QStringLiteral("จำนวนสั่งต้องมากกว่า 0"));
+    EXPECT_EQ(ui.beeps, 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), "3");
+    key(Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), d.control("unit"));
+    QTest::keyClicks(QApplication::focusWidget(), "ton");
+    key(Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), d.control("quantity"));
+    EXPECT_EQ(shown(d, "quantity"), "3000.0");
+    QTest::mouseClick(d.control("save"), Qt::LeftButton);
+    EXPECT_TRUE(d.isVisible()) << "the entry stays";
+    EXPECT_EQ(QApplication::focusWidget(), d.control("formula"));
+    EXPECT_EQ(shown(d, "qty"), "3.0");
+    d.closeBox();
+  });
+  EXPECT_TRUE(rowsOf("DETAIL", {"FORMULA"}).empty());
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "production/production_screen.h"
 #include "production_fixture.h"
 #include "support/dialog_script.h"
+#include "ui/click_guard.h"
 #include "ui/picture_edit.h"
+#include "ui/refusal.h"
 #include "ui/table_grid.h"
 
 namespace blend::test {
@@ -54,6 +56,10 @@ TEST_F(Screen, EnteringTheFirstDocumentWithRealKeys) {
     EXPECT_EQ(label(d, "position"), QStringLiteral("เพิ่มข้อมูลใหม่"));
     EXPECT_EQ(enabled(d), "top back next bottom new search exit addLine removeLine");
     EXPECT_FALSE(d.control("company")->isEnabled());
+    // "เพิ่ม" opens nothing with no document shown, and says so.
+    clickWithMouse(d, "addLine");
+    ASSERT_TRUE(refusalNote(&d));
+    EXPECT_TRUE(refusalNote(&d)->text().startsWith(QStringLiteral("ยังไม่มีเอกสาร")));
 
     // The zero picture works the plant bus at once (here, where plant control is off, it says so).
     settings.CUSEIO = "0";
@@ -79,6 +85,12 @@ TEST_F(Screen, EnteringTheFirstDocumentWithRealKeys) {
     d.closeBox();
     QTest::keyClick(&d, Qt::Key_Escape);
     EXPECT_EQ(closed, 0);
+    // ... and says which way out there is.
+    const QLabel* note = refusalNote(&d);
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("\"เก็บข้อมูล\" หรือ \"ยกเลิกการบันทึก\"")))
+        << note->text().toStdString();
+    EXPECT_EQ(QApplication::focusWidget(), d.control("remark1")) << "the operator types on";
 
     clickWithMouse(d, "save");  // the remark typed last is taken over
     EXPECT_EQ(label(d, "position"), QStringLiteral("1 / 1"));
@@ -193,6 +205,17 @@ TEST_F(Screen, TheOrderListShowsTheDocumentsLinesInTheirColours) {
     EXPECT_EQ(paper(1), QColor(200, 200, 200));
     EXPECT_EQ(ink(2), QColor(0, 0, 0));
     EXPECT_EQ(paper(2), QColor(220, 220, 220));
+    // The mixing button on the third line (here plant control is off, and it says so): the list
+    // stays on that line, so that the next press runs the same one.
+    QTest::mouseClick(lines->viewport(), Qt::LeftButton, {},
+                      lines->visualItemRect(lines->item(2, 0)).center());
+    ASSERT_EQ(lines->cursorRow(), 3);
+    settings.CUSEIO = "0";
+    ui.expectMessage("I/O Control Section Disable !");
+    clickWithMouse(d, "process");
+    EXPECT_EQ(lines->cursorRow(), 3);
+    EXPECT_EQ(cell(2, 2), QStringLiteral("2,500.00"));
+
     QTest::keyClick(lines, Qt::Key_End);
     EXPECT_EQ(lines->cursorRow(), 3) << "the list ends with the document's last line";
     EXPECT_EQ(paper(2), QColor(0, 200, 0));
@@ -201,6 +224,35 @@ TEST_F(Screen, TheOrderListShowsTheDocumentsLinesInTheirColours) {
     const QRect row = lines->visualItemRect(lines->item(0, 0));
     QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, row.center());
     QTest::mouseDClick(lines->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_TRUE(d.click("exit"));
+  });
+}
+
+// A double click on "เพิ่ม": the first click opens the order dialog, the second lands on it
+// where the mouse stands (on the quantity, which would leave the empty formula field and open
+// the formula list) and is dropped.
+TEST_F(Screen, ADoubleClickOnAddOpensTheOrderDialogAndNothingInIt) {
+  installDoubleClickGuard();
+  addDocument({"0000000001"});
+  const quint64 t = 500000;
+  QPoint mouse;
+  more = [&](DialogScript& script) {
+    script.then(QStringLiteral("  รายการบันทึกการทำงาน"), [&](Dialog& order) {
+      QApplication::processEvents();
+      QWidget* qty = order.control("qty");
+      order.move(order.pos() + mouse - qty->mapToGlobal(qty->rect().center()));
+      QApplication::processEvents();
+      ASSERT_EQ(qty->mapToGlobal(qty->rect().center()), mouse);
+      clickAt(qty, mouse, t + 90, true);
+      QApplication::processEvents();
+      EXPECT_EQ(QApplication::focusWidget(), order.control("formula"));
+      EXPECT_TRUE(order.click("cancel"));
+    });
+  };
+  process(6, [&](Dialog& d) {
+    QWidget* add = d.control("addLine");
+    mouse = add->mapToGlobal(add->rect().center());
+    clickAt(add, mouse, t);
     EXPECT_TRUE(d.click("exit"));
   });
 }

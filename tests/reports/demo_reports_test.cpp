@@ -19,25 +19,12 @@
 namespace blend::test {
 namespace {
 
-// The demo installation in `d` as scripts/demo makes it: MAIN.INI, the report definitions and,
-// when asked, the ticket's template, in code page 874 with CR LF; the demo's tables.
+// The demo installation in `d` as scripts/demo makes it, by `blendtab install --demo` alone;
+// without its ticket template when asked.
 int installDemo(const std::string& d, bool ticket = true) {
-  const std::string cp874 = "iconv -f UTF-8 -t CP874 ";
-  const std::string install =
-      "set -e; mkdir -p " + d + "/DATA " + d + "/WORK " + d + "/BACKUP; " + cp874 +
-      SOURCE_DIR "/install/demo/MAIN.INI.utf8 | sed 's/$/\\r/' > " + d + "/MAIN.INI; " +
-      (ticket ? cp874 + SOURCE_DIR "/install/demo/Ticket.txt.utf8 | sed 's/$/\\r/' > " + d +
-                    "/DATA/Ticket.txt; "
-              : std::string()) +
-      "for f in " SOURCE_DIR "/install/demo/reports/*.txt.utf8; do " + cp874 +
-      "\"$f\" | sed 's/$/\\r/' > " + d +
-      "/DATA/$(basename \"$f\" .utf8); done; " BLENDTAB " install " + d + " --demo > /dev/null";
-  std::string escaped;
-  for (char c : install) {
-    if (c == '"' || c == '$' || c == '\\') escaped += '\\';
-    escaped += c;
-  }
-  return std::system(("bash -c \"" + escaped + "\"").c_str());
+  const int status = std::system((BLENDTAB " install " + d + " --demo > /dev/null").c_str());
+  if (!ticket) std::filesystem::remove(d + "/DATA/Ticket.txt");
+  return status;
 }
 
 // blendprint with these arguments in `d`: its exit status, standard output and error.

@@ -3,6 +3,8 @@
 // by key, into the preview; a definition that is missing.
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "ui/dialog.h"
 #include "ui/page_output.h"
 #include "ui/page_preview.h"
+#include "ui/refusal.h"
 #include "ui/table_grid.h"
 
 namespace blend::test {
@@ -53,6 +56,8 @@ class ReportDialogsTest : public ProductionFixture {
       timer->stop();
       timer->deleteLater();
       previewPages = preview->pageCount();
+      previewTitle = preview->windowTitle();
+      previewFile = QFileInfo(preview->proposedPdf()).fileName();
       for (const page::Page& p : preview->document().pages)
         for (const page::Text& t : page::textsOf(p)) previewTexts.push_back(t.text);
       preview->reject();
@@ -62,6 +67,7 @@ class ReportDialogsTest : public ProductionFixture {
 
   DialogScript script;
   int previewPages = 0;
+  QString previewTitle, previewFile;
   std::vector<std::string> previewTexts;
 };
 
@@ -104,11 +110,44 @@ TEST_F(ReportDialogsTest, ADeletedListingRunsOverTheTypedRangeIntoThePreview) {
     closePreviewWhenUp();
     d.click("start");
   });
-  ui.expectMessage("ไม่มีเครื่องพิมพ์");
+  ui.expectMessage("ไม่มีเครื่องพิมพ์", kReportTitle);
   REPORT(ctx, tables, nullptr);
   EXPECT_EQ(previewPages, 1);
+  EXPECT_EQ(previewTitle, QStringLiteral("ส่วนจัดทำรายงาน : COD01 companies"));
+  EXPECT_EQ(previewFile, QStringLiteral("COD01-20240115.pdf")) << "the code and the day";
   EXPECT_EQ(previewTexts, (std::vector<std::string>{"C002", "n=1"}));
   EXPECT_EQ(tables.current(), nullptr);  // every table closed
+}
+
+// A day that does not exist, typed in the criteria: the start button says why beside the date
+// and runs nothing; cancel still gets out.
+TEST_F(ReportDialogsTest, ATypedDateThatDoesNotExistIsSaidBesideItAndRunsNothing) {
+  std::ofstream def(dir / "DET01.txt", std::ios::binary);
+  for (const char* l : {"I,FILES DETAIL", "I,FORMS 2", "I,INDEX FORMULA", "I,GROUP ''",
+                        "I,BLOCK ''", "D LF SAYR1 00100 FORMULA"})
+    def << l << "\r\n";
+  def.close();
+  script.then(QString::fromUtf8(kReportChoiceTitle), [](Dialog& d) {
+    QTest::keyClick(d.control("list"), Qt::Key_Down);
+    QTest::keyClick(d.control("list"), Qt::Key_Return);  // DET01
+  });
+  script.then(QString::fromUtf8(kReportRunTitle), [](Dialog& d) {
+    QWidget* from = d.control("dayFrom");
+    from->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(from, "31022024");
+    QTest::mouseClick(d.control("start"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), from);
+    const QLabel* note = refusalNote(&d);
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("วันที่ไม่ถูกต้อง"))) << note->text().toStdString();
+    EXPECT_TRUE(d.isVisible()) << "nothing ran";
+    QTest::mouseClick(d.control("cancel"), Qt::LeftButton);
+    EXPECT_EQ(d.result(), QDialog::Rejected);
+    EXPECT_FALSE(d.isVisible());
+  });
+  REPORT(ctx, tables, nullptr);
+  EXPECT_EQ(script.opened, 2);
 }
 
 TEST_F(ReportDialogsTest, AMissingDefinitionIsSaidAndEndsTheReport) {

@@ -1,7 +1,13 @@
 // VARSET, DTSET and FONTSEL driven by name and by real keys, over a real CONSEC and MAIN.INI.
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,10 +19,12 @@
 #include "data/table/numbering.h"
 #include "settings/clock_setter.h"
 #include "settings/date_time.h"
+#include "settings/maintenance_dialogs.h"
 #include "settings/fonts.h"
 #include "settings/variables.h"
 #include "settings_fixture.h"
 #include "ui/dialog.h"
+#include "ui/refusal.h"
 
 namespace blend::test {
 namespace {
@@ -242,6 +250,62 @@ TEST_F(DateTime, WhereTheStationMayNotSetTheClockItSaysSoAndShowsTheClockAsItIs)
   EXPECT_EQ(setter.calls.size(), 1u);
 }
 
+// The operator's keys: a time typed and Enter sets the clock and moves on to OK, which a second
+// Enter presses; an impossible day and Enter keep them in the field and say why.
+TEST_F(DateTime, EnterSetsWhatWasTypedBeforeTheDialogCanClose) {
+  FakeSetter setter;
+  clock.seconds = 8 * 3600 + 30 * 60 + 5;
+  DialogScript script;
+  script.showDialogs = true;
+  script.then(kDateTime, [&](Dialog& d) {
+    QTest::keyClicks(focused(), "31022024");
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(focused(), d.control("date"));
+    const QLabel* note = refusalNote(&d);
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("วันที่ไม่ถูกต้อง"))) << note->text().toStdString();
+    EXPECT_TRUE(setter.calls.empty());
+    EXPECT_EQ(ui.beeps, 1);
+    QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focused(), "15012024");  // the day shown: nothing to set
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(focused(), d.control("time"));
+    QTest::keyClicks(focused(), "134510");
+    QTest::keyClick(focused(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(focused(), d.control("ok"));
+    EXPECT_TRUE(d.isVisible()) << "Enter in a field never closes the dialog";
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+  });
+  DTSET(ctx, &setter);
+  using Call = std::tuple<std::string, int, int, int>;
+  EXPECT_EQ(setter.calls, (std::vector<Call>{{"20240115", 13, 45, 10}}));
+}
+
+using BackUp = SettingsFixture;
+
+// A back-up started without a name: the name says why beside it and nothing is copied.
+TEST_F(BackUp, WithoutANameItSaysWhyBesideTheName) {
+  DialogScript script;
+  script.showDialogs = true;
+  script.then(QStringLiteral("  ทำสำเนาข้อมูลการทำงาน"), [&](Dialog& d) {
+    QTest::mouseClick(d.control("start"), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(focused(), d.control("name"));
+    const QLabel* note = refusalNote(&d);
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("ตั้งชื่อแฟ้มสำเนา"))) << note->text().toStdString();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(ui.beeps, 1);
+    d.click("cancel");
+  });
+  FGBACKUP(ctx, tables, 1);
+  EXPECT_TRUE(std::filesystem::is_empty(dir / "backup"));
+}
+
 // The system's setter as an ordinary user, in a process of its own: it may not set the clock,
 // and says so instead of pretending (the clock is never touched: the user has no right to).
 TEST(SystemClockSetter, AnOrdinaryUserIsToldThatTheClockCannotBeSet) {
@@ -289,6 +353,23 @@ TEST_F(Fonts, AChosenHeightIsStoredNegativeTimesTheRatioAndAllSixAreWritten) {
     EXPECT_EQ(ini("Font", ("Width" + digit).c_str()), "9");
     std::filesystem::remove(dir / "MAIN.INI");
   }
+}
+
+// The system's chooser lists the faces that write Thai and shows its sample in Thai.
+TEST_F(Fonts, TheChoosersSampleIsThai) {
+  QString sample;
+  int scripts = -1;
+  QTimer::singleShot(50, [&] {
+    auto* chooser = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(chooser);
+    for (auto* edit : chooser->findChildren<QLineEdit*>())
+      if (qobject_cast<QGroupBox*>(edit->parentWidget())) sample = edit->text();
+    scripts = chooser->findChild<QComboBox*>()->currentIndex();
+    chooser->reject();
+  });
+  FONTSEL(ctx, 4);
+  EXPECT_TRUE(sample.contains(QStringLiteral("ปุ๋ย"))) << sample.toStdString();
+  EXPECT_EQ(scripts, QFontDatabase::Thai);
 }
 
 TEST_F(Fonts, CancellingStillWritesTheSixFontsAsTheyAre) {

@@ -1,5 +1,8 @@
 // The login dialog driven the way a person uses it, against a real USERLIST.
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
@@ -59,6 +62,36 @@ TEST_F(Login, AWrongAttemptKeepsTheDialogAndALowerCaseCodeLogsIn) {
   EXPECT_TRUE(PASSWORD(context, tables));
   EXPECT_EQ(settings.CUSER, "ADMIN");
   EXPECT_EQ(settings.CLOGIN, "Administrator");
+}
+
+// Real keys, Enter from field to field: after a refused login the password is typed again,
+// not added to what was typed before, and the keyboard is already in its field.
+TEST_F(Login, AfterARefusalThePasswordIsRetypedWhereTheKeyboardIs) {
+  test::DialogScript script;
+  script.showDialogs = true;
+  script.then("  ส่วนการระบุชื่อผู้ใช้โปรแกรม", [&](Dialog& d) {
+    const auto keys = [](const char* text) {
+      QTest::keyClicks(QApplication::focusWidget(), text);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      QApplication::processEvents();
+    };
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), d.control("user"));
+    keys("admin");
+    ASSERT_EQ(QApplication::focusWidget(), d.control("password"));
+    keys("secreX");
+    ASSERT_EQ(QApplication::focusWidget(), d.control("ok")) << "Enter moved on, pressed nothing";
+    ui.expectMessage("ชื่อและรหัสผ่านไม่ถูกต้อง", "ส่วนบันทึกรหัสผ่าน");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), d.control("password"));
+    EXPECT_EQ(d.control<QLineEdit>("password")->text(), "");
+    EXPECT_EQ(d.text("user"), "ADMIN");
+    keys("secret");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  });
+  EXPECT_TRUE(PASSWORD(context, tables));
+  EXPECT_EQ(settings.CUSER, "ADMIN");
 }
 
 TEST_F(Login, CancellingLeavesNobodyLoggedIn) {

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QToolButton>
 
 #include <fstream>
@@ -20,6 +21,7 @@
 #include "support/scripted_errors.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
+#include "ui/fonts.h"
 
 namespace blend {
 namespace {
@@ -31,6 +33,21 @@ TEST(MainLayout, CentresThePictureOnTheScreen) {
   EXPECT_EQ(l.picture, QRect(152, 113, 720, 480));
   EXPECT_EQ(l.banner, QRect(152, 71, 720, 30));
   EXPECT_EQ(l.line, QRect(232, 606, 560, 30));
+}
+
+// Under the menu and toolbar of a 800 x 600 screen the picture would be cut off: it is shown
+// smaller, whole, between the banner and the line; where it fits, nothing moves.
+TEST(MainLayout, OnAShortScreenThePictureIsShownSmallerNotCutOff) {
+  const MainLayout placed = mainLayout(800, 600);
+  EXPECT_EQ(fitMainLayout(mainLayout(1024, 768), 1024, 640).picture, QRect(152, 113, 720, 480));
+  const MainLayout l = fitMainLayout(placed, 800, 464);
+  const QRect area(0, 0, 800, 464);
+  for (const QRect& r : {l.banner, l.picture, l.line}) EXPECT_TRUE(area.contains(r)) << r.y();
+  EXPECT_LT(l.banner.bottom(), l.picture.top());
+  EXPECT_LT(l.picture.bottom(), l.line.top());
+  EXPECT_GT(l.picture.height(), 360);
+  EXPECT_NEAR(l.picture.width() * 2.0 / 3.0, l.picture.height(), 2) << "its proportions kept";
+  EXPECT_NEAR(l.picture.center().x(), 400, 1) << "centred";
 }
 
 TEST(ExitConfirmation, AnswersWhatTheUserChose) {
@@ -90,6 +107,42 @@ TEST_F(StationFixture, ClosingTheMainWindowAsksFirstHoweverItIsClosed) {
     if (a->text() == "ออกจากโปรแกรม") a->trigger();
   EXPECT_FALSE(window.isVisible());
   EXPECT_EQ(script.opened, 3);
+}
+
+// The status bar's boxes (clock, date, keys) on the smallest screens the station is made for:
+// every box inside the window, off its right edge, with all four sides drawn (a sunken panel's
+// light sides vanished on the light background, and the last box looked cut off).
+TEST_F(StationFixture, TheStatusBarsBoxesAreWholeOnTheScreen) {
+  settings.OFONT0 = FontSpec{"MS Sans Serif", 0, -25};
+  settings.CCOLOR = 250 + 256 * 250 + 65536 * 255;  // the demo's light background
+  const QFont before = QApplication::font();
+  QApplication::setFont(makeFont(settings.OFONT0));
+  for (const QSize screen : {QSize(1024, 768), QSize(800, 600)}) {
+    SCOPED_TRACE(screen.width());
+    Commands commands(context);
+    MainWindow window(context, commands);
+    window.setGeometry(QRect(QPoint(0, 0), screen));
+    window.show();
+    QApplication::processEvents();
+    ASSERT_EQ(window.size(), screen);
+    const QImage shot = window.grab().toImage();
+    const QColor paper = shot.pixelColor(window.width() / 2, window.height() - 2);
+    std::vector<QRect> boxes;
+    for (const char* name : {"clock", "date", "caps", "num", "scroll"}) {
+      auto* l = window.statusBar()->findChild<QLabel*>(name);
+      ASSERT_TRUE(l) << name;
+      boxes.emplace_back(l->mapTo(&window, QPoint(0, 0)), l->size());
+    }
+    for (const QRect& box : boxes) {
+      EXPECT_TRUE(QRect(QPoint(0, 0), screen).adjusted(0, 0, -3, -1).contains(box)) << box.x();
+      const QPoint middle = box.center();
+      for (const QPoint edge : {QPoint(box.left(), middle.y()), QPoint(box.right(), middle.y()),
+                                QPoint(middle.x(), box.top()), QPoint(middle.x(), box.bottom())})
+        EXPECT_LT(shot.pixelColor(edge).lightness(), paper.lightness() - 60)
+            << "a side drawn at " << edge.x() << "," << edge.y();
+    }
+  }
+  QApplication::setFont(before);
 }
 
 TEST_F(StationFixture, ToolbarButtonsRunTheirCommandsAndShowTextWithoutPictures) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 namespace blend::test {
 
@@ -19,6 +22,30 @@ void typeKeys(QWidget* widget, const QString& text) {
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(c));
     QApplication::sendEvent(widget, &release);
   }
+}
+
+void clickAt(QWidget* widget, QPoint global, quint64 ms, bool secondOfDouble) {
+  // To the window, as the window system does: Qt finds the widget under the mouse and moves the
+  // focus to it before the widget sees the click.
+  QWindow* window = widget->window()->windowHandle();
+  if (!window) {
+    ADD_FAILURE() << "clickAt needs a shown window";
+    return;
+  }
+  const QPointF local = window->mapFromGlobal(global);
+  // The second press of a double click comes as a press and then a double click.
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonDblClick}) {
+    if (type == QEvent::MouseButtonDblClick && !secondOfDouble) break;
+    QMouseEvent down(type, local, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    down.setTimestamp(ms);
+    QSpontaneKeyEvent::setSpontaneous(&down);
+    qApp->notify(window, &down);
+  }
+  QMouseEvent up(QEvent::MouseButtonRelease, local, local, global, Qt::LeftButton, Qt::NoButton,
+                 Qt::NoModifier);
+  up.setTimestamp(ms + 30);
+  QSpontaneKeyEvent::setSpontaneous(&up);
+  qApp->notify(window, &up);
 }
 
 DialogScript::DialogScript() : previous_(dialogDriver()) {

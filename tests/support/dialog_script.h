@@ -3,6 +3,8 @@
 // it by control name the way a person would. A dialog nobody scripted fails the test and is
 // cancelled; steps left over at the end fail it too. Installed for the lifetime of the object.
 
+#include <QEvent>
+#include <QPoint>
 #include <QString>
 #include <deque>
 #include <functional>
@@ -17,6 +19,13 @@ namespace blend::test {
 // its key code, any other character (Thai, accented letters) as the key's text alone, as a
 // keyboard layout delivers it. For text QTest::keyClicks cannot send.
 void typeKeys(QWidget* widget, const QString& text);
+
+// One click as the window system delivers it to the window of `widget`, at the screen position
+// `global` (over `widget`): a press at time `ms` (milliseconds) and the release 30 ms later;
+// with `secondOfDouble`, the press followed by the double click Qt makes of it. QTest's clicks
+// are spaced apart so that none is ever taken for half of a double click; this one says when
+// it came.
+void clickAt(QWidget* widget, QPoint global, quint64 ms, bool secondOfDouble = false);
 
 class DialogScript : public DialogDriver {
  public:

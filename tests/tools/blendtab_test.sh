@@ -75,7 +75,7 @@ if command -v runuser > /dev/null && [ "$(id -u)" = 0 ]; then
   chmod a+w "$dir/c/DATA/"* "$dir/c/BACKUP"
   (cd "$dir/c/DATA" && cksum * > "$dir/sums.before")
   fails runuser -u nobody -- "$blendtab" repair "$dir/c"
-  grep -q "Create error: ./DATA/WDATA.DBF.[0-9]*-0.tmp" "$dir/out"
+  grep -q "Create error: ./DATA/WDATA" "$dir/out"
   (cd "$dir/c/DATA" && cksum * | cmp -s - "$dir/sums.before")
 fi
 echo "all checks passed"

@@ -120,22 +120,25 @@ def tables_in(inst):
                 yield os.path.join(folder, entry)
 
 
-SAFETY_SET = re.compile(r"^BACKUP/DEL\d{4}(.+)\.dbf$", re.IGNORECASE)
+SAFETY_SET = re.compile(r"BACKUP/DEL\d{4}(.+)$", re.IGNORECASE)
 
 
 def live_records(inst):
     """Every table's records not marked deleted, in file order, as dbfread reads them (the
-    bytes of each field). A run killed after it took its safety set's name leaves that set
-    behind (the station never removes one), and the run again keeps what it removes in a set
-    of its own, under the next name: the safety sets' parts are compared as the records they
-    hold together, whichever set holds them."""
+    bytes of each field). What a deletion or a repair kept in safety sets counts by the part of
+    the set (documents, order lines, batches, a code table), whatever the set's number: a run
+    killed after it kept one table's records and run again keeps the others in the next set,
+    and nothing may be missing from them or held twice."""
     seen = {}
     for table in tables_in(inst):
-        records = [tuple(r.values()) for r in
-                   dbfread.DBF(os.path.join(inst, table), raw=True, load=False)]
+        path = os.path.join(inst, table)
         part = SAFETY_SET.match(table)
+        if part and os.path.getsize(path) == 0:
+            continue  # a set's name taken and never written: reported as left behind
+        records = [tuple(r.values()) for r in dbfread.DBF(path, raw=True, load=False)]
         if part:
-            seen.setdefault("BACKUP/DEL*" + part.group(1), set()).update(records)
+            key = "BACKUP/DELnnnn" + part.group(1).upper()
+            seen[key] = sorted(seen.get(key, []) + records)
         else:
             seen[table] = records
     return seen
@@ -158,7 +161,9 @@ def problems(inst, clean):
             found.append("check %s:\n%s" % (table, result.stdout.decode(errors="replace")))
     for folder in ("DATA", "BACKUP"):
         for entry in os.listdir(os.path.join(inst, folder)):
-            if LEFTOVER.search(entry):
+            empty_claim = (SAFETY_SET.match(folder + "/" + entry) and
+                           os.path.getsize(os.path.join(inst, folder, entry)) == 0)
+            if LEFTOVER.search(entry) or empty_claim:
                 found.append("left behind: %s/%s" % (folder, entry))
     return found
 

@@ -18,8 +18,10 @@ const std::vector<Command>& commands() {
        "Makes DIR an installation: MAIN.INI (kept when present; made with the paths\n"
        ".\\DATA\\, .\\BACKUP\\ and .\\WORK\\ when not), the four directories, and every\n"
        "permanent table that is missing, empty, with its index; CONSEC gets record 1.\n"
-       "Existing tables are never touched. --demo fills the empty code tables with demo\n"
-       "rows (users ADMIN/ADMIN, OPER/1234, VIEW/1111, companies, materials...).\n",
+       "Existing tables are never touched. --demo makes the whole demo: its MAIN.INI,\n"
+       "DocFile.TXT, label and ticket templates and report definitions where missing, and\n"
+       "demo rows in the empty tables (users ADMIN/ADMIN, OPER/1234, VIEW/1111, companies,\n"
+       "materials, formulas, work documents...).\n",
        {"--demo"}, {}, 1, 1, blend::installCommand},
       {"dump", "TABLE",
        "Writes the table as CSV in UTF-8 to standard output, in record order; the first\n"

@@ -5,7 +5,9 @@
 #include <filesystem>
 
 #include "console_errors.h"
+#include "demo_files.h"
 #include "demo_rows.h"
+#include "control/mixer_record.h"
 #include "data/cp874.h"
 #include "data/layouts.h"
 #include "data/settings.h"
@@ -72,6 +74,8 @@ int installCommand(const CommandArgs& args) {
   fs::create_directories(dir, ec);
   if (ec) return fail("cannot create " + dir.string() + ": " + ec.message());
   const fs::path iniPath = dir / "MAIN.INI";
+  // A demo installation starts from the demo's own MAIN.INI (its plant, paths and label data).
+  if (demo && !writeDemoConfiguration(iniPath)) return 1;
   const bool fresh = !fs::exists(iniPath);
   Settings settings = loadSettings(iniPath.string());
   if (settings.configProblem) return fail(configProblemText(settings));
@@ -87,6 +91,7 @@ int installCommand(const CommandArgs& args) {
   int status = 0;
   for (const std::string* path : {&settings.CDRV1, &settings.CDRV2, &settings.CDRV3, &settings.CDRV4})
     fs::create_directories(nativePath(*path), ec);
+  if (demo && !writeDemoTemplates(settings)) status = 1;
   for (const TableLayout& layout : permanentLayouts()) {
     const std::string& home = directoryOf(settings, layout.home);
     const TableFiles files = tableFiles(nativePath(home, layout.name).string());
@@ -119,6 +124,13 @@ int installCommand(const CommandArgs& args) {
       if (!t.table->append() || !t.table->setField("CSNO", Value(1)) || !t.table->commit())
         status = 1;
     }
+  }
+  // A demo's plant has never run: its mixer is known to be empty. An installation for a real
+  // plant has no such record, and its first mixing run asks the operator.
+  if (demo && !fs::exists(mixerRecordPath(settings))) {
+    MixerRecord empty;
+    empty.order = std::string(48, ' ');
+    if (!MixerRecordFile(mixerRecordPath(settings)).write(empty)) status = 1;
   }
   fs::current_path(previous);
   return status;

@@ -18,27 +18,13 @@
 #include "data/settings.h"
 #include "production/batches.h"
 #include "production/production.h"
+#include "production/waiting_line.h"
 #include "shell/station.h"
 #include "ui/dialog.h"
 
 namespace {
 
 using namespace blend;
-
-// The last order line not marked deleted whose batches have not all been mixed; DETAIL is left
-// on it. False when there is none.
-bool standOnWaitingLine(Workspace& tables) {
-  Table* detail = tables.table(kDetailAlias);
-  if (!detail) return false;
-  std::uint32_t found = 0;
-  for (detail->goTop(); !detail->eof(); detail->skip()) {
-    if (detail->deleted()) continue;
-    if (!std::string_view(detail->rawField("STAT")).starts_with("2")) found = detail->recNo();
-  }
-  if (found == 0) return false;
-  detail->goTo(found);
-  return true;
-}
 
 // The control dialog mid-run: its information line up, a batch's deviation shown and a hopper
 // weighing again.

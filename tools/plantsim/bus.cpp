@@ -109,6 +109,14 @@ std::size_t Framer::requestAt(std::size_t from) const {
   return std::string::npos;
 }
 
+std::size_t Framer::passThroughAt(std::size_t from) const {
+  for (std::size_t at = buffer_.find("\r\nB", from); at != std::string::npos && at + 3 < buffer_.size();
+       at = buffer_.find("\r\nB", at + 1)) {
+    if (passThrough_.contains(static_cast<unsigned char>(buffer_[at + 3]))) return at + 2;
+  }
+  return std::string::npos;
+}
+
 double Framer::arrival(std::size_t offset) const {
   double at = lastByte_;
   for (const auto& [first, when] : feeds_) {
@@ -160,6 +168,11 @@ void Framer::cut(double quiet) {
     // A pass-through frame, or printer bytes without the head: they end on a quiet line, or
     // where a request begins.
     const bool passThrough = buffer_[0] == 'B' && buffer_.size() >= 2;
+    if (const std::size_t following = passThrough ? passThroughAt(2) : std::string::npos;
+        following != std::string::npos && (next == std::string::npos || following < next)) {
+      takeFrame(Frame::PassThrough, following);
+      continue;
+    }
     if (next != std::string::npos) {
       takeFrame(passThrough && next >= 2 ? Frame::PassThrough : Frame::Stray, next);
       continue;
@@ -175,7 +188,7 @@ void Framer::cut(double quiet) {
 Bus::Bus(Plant& plant, BusConfig config, unsigned seed)
     : plant_(plant),
       config_(std::move(config)),
-      framer_(requestAddresses(plant.config())),
+      framer_(requestAddresses(plant.config()), {plant.config().printer, plant.config().display}),
       random_(seed) {}
 
 void Bus::note(double at, const std::string& text) {

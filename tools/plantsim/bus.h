@@ -52,8 +52,10 @@ struct Frame {
 
 class Framer {
  public:
-  // `addresses`: where the plant has a device that takes requests (indicators, the I/O box).
-  explicit Framer(std::set<int> addresses = {}) : addresses_(std::move(addresses)) {}
+  // `addresses`: where the plant has a device that takes requests (indicators, the I/O box);
+  // `passThrough`: the addresses of the label printer and the remote display.
+  explicit Framer(std::set<int> addresses = {}, std::set<int> passThrough = {})
+      : addresses_(std::move(addresses)), passThrough_(std::move(passThrough)) {}
 
   void feed(std::string_view bytes, double now);
   // The frames complete at `now`, in order; frames that end on a quiet line come out once it
@@ -71,10 +73,14 @@ class Framer {
   bool isAddress(char byte) const;
   // Where the first request head at or after `from` begins; npos when there is none.
   std::size_t requestAt(std::size_t from) const;
+  // Where a pass-through frame that follows the end of a line at or after `from` begins: the
+  // station pauses between two, but a terminal read late hands both over in one piece.
+  std::size_t passThroughAt(std::size_t from) const;
   // When the byte at `offset` of the buffer came.
   double arrival(std::size_t offset) const;
 
   std::set<int> addresses_;
+  std::set<int> passThrough_;
   std::string buffer_;
   // The feeds the buffer's bytes came in: the offset of each one's first byte, and when.
   std::vector<std::pair<std::size_t, double>> feeds_;

@@ -23,6 +23,7 @@
 #include "label_printer.h"
 #include "options.h"
 #include "plant.h"
+#include "stale_exclusive.h"
 
 namespace {
 
@@ -166,11 +167,11 @@ int main(int argc, char** argv) {
     if (!record) return fail("cannot write " + *options.record);
   }
   Plant plant(options.plant, options.seed);
-  int batchesOut = 0;
+  int batchesOut = 0, emptyBags = 0;
   // What the mixer let go and what the station did wrong, to the log and the record at once.
   const auto report = [&] {
     for (const BatchRecord& b : plant.takeBatches()) {
-      ++batchesOut;
+      ++(b.empty ? emptyBags : batchesOut);
       logLine(clock(), "mixer: batch " + recordJson(b));
       if (record.is_open()) record << recordJson(b) << std::endl;
     }
@@ -221,12 +222,21 @@ int main(int argc, char** argv) {
             << " counts/kg" << std::endl;
 
   char buffer[4096];
+  auto lookedForStale = std::chrono::steady_clock::now();
   while (!gStop) {
+    // Twice a second: a station that died on the line must not keep the next one off it.
+    if (std::chrono::steady_clock::now() - lookedForStale > std::chrono::milliseconds(500)) {
+      lookedForStale = std::chrono::steady_clock::now();
+      if (releaseStaleExclusive(slave))
+        logLine(clock(), "line: the exclusive mode of a station that is gone released");
+    }
     // Look at least every 20 ms: the model moves on and a pass-through frame ends on a quiet
     // line; sooner when a held-back reply falls due.
     int timeout = 20;
+    // The due time is on the plant's clock; the wait is real time (a held-back reply at twenty
+    // times the speed was sent up to twenty times too late).
     if (const auto due = bus.nextDue())
-      timeout = std::clamp(static_cast<int>((*due - clock()) * 1000) + 1, 0, 20);
+      timeout = std::clamp(static_cast<int>((*due - clock()) / speed * 1000) + 1, 0, 20);
     pollfd fd{master, POLLIN, 0};
     const int ready = poll(&fd, 1, timeout);
     if (ready < 0 && errno != EINTR) return fail(std::string("poll: ") + std::strerror(errno));
@@ -248,6 +258,7 @@ int main(int argc, char** argv) {
   report();
   if (record.is_open())
     record << "{\"end\":true,\"batches\":" << batchesOut
+           << (emptyBags ? ",\"empty_bags\":" + std::to_string(emptyBags) : std::string())
            << ",\"violations\":" << plant.violationCount() << "}" << std::endl;
 
   if (options.link) {

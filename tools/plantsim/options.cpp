@@ -124,14 +124,15 @@ Mixer
                         at the start; negative: never). At run time SIGUSR1 puts a bag in
                         place and SIGUSR2 takes it away.
   --watchdog SECONDS    the I/O box switches every output off when it has not been asked for
-                        this long (default 0: never), as a real box should be set to do; set
-                        it above the longest time the station leaves the box alone (the
-                        mixing time, a hopper's weighing)
+                        this long (default 0: never), as a real box should be set to do; the
+                        station asks it at least once a second during a run, so 10 s is safe
 
 Checking the station
   --record FILE         append a JSON line for every batch that leaves the mixer (kg each bin
-                        delivered, mixing and gate seconds, whether a bag was there), one for
-                        every violation, and a last one with the counts when plantsim ends
+                        delivered, mixing and gate seconds, whether a bag was there, the batches
+                        its material came from: a hopper's n-th discharge is batch n), one for
+                        a gate opened on an empty mixer (an empty bag), one for every violation,
+                        and a last one with the counts when plantsim ends
   --speed N             the plant's time runs N times faster than real time (default 1); the
                         station must run its clock as fast
 

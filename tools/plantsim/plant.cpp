@@ -50,6 +50,12 @@ Plant::Plant(PlantConfig config, unsigned seed)
 }
 
 std::string recordJson(const BatchRecord& r) {
+  if (r.empty) {
+    char text[64];
+    std::snprintf(text, sizeof text, "{\"empty_bag\":true,\"gate\":%.3f,\"bag\":%s}", r.gate,
+                  r.bag ? "true" : "false");
+    return text;
+  }
   std::string line = "{\"batch\":" + std::to_string(r.batch) + ",\"delivered\":[";
   char number[32];
   for (int bin = 0; bin < 8; ++bin) {
@@ -60,8 +66,10 @@ std::string recordJson(const BatchRecord& r) {
   line += number;
   std::snprintf(number, sizeof number, ",\"gate\":%.3f", r.gate);
   line += number;
-  line += std::string(",\"bag\":") + (r.bag ? "true" : "false") + "}";
-  return line;
+  line += std::string(",\"bag\":") + (r.bag ? "true" : "false") + ",\"batches\":[";
+  for (std::size_t i = 0; i < r.batches.size(); ++i)
+    line += (i ? "," : "") + std::to_string(r.batches[i]);
+  return line + "]}";
 }
 
 void Plant::advanceTo(double now) {
@@ -75,6 +83,10 @@ void Plant::advanceTo(double now) {
       h.advance(step);
       if (!discharging) continue;
       inMixer_[bin] += before - h.material();
+      const int batch = discharges_[bin];
+      if (before > h.material() &&
+          std::find(inMixerBatches_.begin(), inMixerBatches_.end(), batch) == inMixerBatches_.end())
+        inMixerBatches_.push_back(batch);
       if (gateOpen && !intoOpenGate_[bin]) {
         intoOpenGate_[bin] = true;
         violation("bin " + std::to_string(bin + 1) + " discharged into the mixer with its gate open");
@@ -116,11 +128,16 @@ void Plant::setOutputs(std::uint16_t outputs) {
     violation("the gate stood open while the mixer ran");
   if (gateCloses) {
     BatchRecord record;
-    record.batch = ++batchesOut_;
     record.delivered = std::exchange(inMixer_, {});
     record.mixing = std::exchange(mixing_, 0);
     record.gate = gateOpen_;
     record.bag = bagAtGate_;
+    record.batches = std::exchange(inMixerBatches_, {});
+    std::sort(record.batches.begin(), record.batches.end());
+    // A gate cycled on an empty mixer lets no batch go (a station letting a batch go again
+    // when it cannot know whether it left): an empty bag, counted apart.
+    record.empty = record.batches.empty();
+    if (!record.empty) record.batch = ++batchesOut_;
     batches_.push_back(record);
   }
   io_.setOutputs(outputs, now_);
@@ -128,7 +145,8 @@ void Plant::setOutputs(std::uint16_t outputs) {
 
 void Plant::openHopperGate(int bin) {
   Hopper& h = hopper(bin);
-  if (h.discharging()) return;
+  // Opening an empty hopper (asked again after a station restarted) lets nothing fall.
+  if (h.discharging() || h.material() <= h.params().residue) return;
   const int batch = ++discharges_[bin - 1];
   intoOpenGate_[bin - 1] = false;
   const std::string who = "bin " + std::to_string(bin);

@@ -78,6 +78,11 @@ struct BatchRecord {
   double mixing = 0;                  // s the mixer ran while holding the batch
   double gate = 0;                    // s the gate stood open
   bool bag = false;                   // a bag was in place as the gate opened
+  // Which batches the material came from: the hoppers' discharges by number (a hopper's n-th
+  // discharge belongs to batch n). One, when the bag holds one batch.
+  std::vector<int> batches;
+  // The gate opened and closed on an empty mixer: an empty bag, not a batch.
+  bool empty = false;
 };
 
 // The record as one JSON line.
@@ -132,6 +137,7 @@ class Plant {
   bool bagAtGate_ = false;
   int batchesOut_ = 0;
   std::array<int, 8> discharges_{};     // discharges each hopper has begun
+  std::vector<int> inMixerBatches_;     // the discharges whose material is in the mixer
   std::array<bool, 8> intoOpenGate_{};  // told once per discharge
   std::vector<BatchRecord> batches_;
   std::vector<std::string> violations_;

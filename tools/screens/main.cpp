@@ -12,7 +12,9 @@
 //   production.png the production screen on the demo's latest document (a mixed, a deleted and
 //                  a waiting order line), production-order.png the order dialog on the mixed
 //                  line with its batch list, production-new.png entering a new document,
-//                  production-search.png its search list
+//                  production-escape.png what Escape says meanwhile, production-search.png its
+//                  search list, production-refusal.png a new order line refusing a quantity of
+//                  0, ticket-preview.png the ticket's preview (where no printer is installed)
 //   printer.png    the printer set-up dialog, printer-options.png with its options open,
 //                  printer-properties.png its properties window
 //   variables-main.png, variables-misc.png, variables-setpoint.png
@@ -22,6 +24,9 @@
 //   report-choice.png the report choice, report-criteria.png the daily production report's
 //                  criteria (every date), report-preview.png its preview (report-no-printer.png
 //                  the message before it where no printer is installed)
+//   datetime.png   the date and time dialog refusing 31/02 (nothing is set: its clock is a
+//                  stand-in), link-failed.png the link's status dialog after a run that found
+//                  no server (none is started for the pictures)
 //
 // Each window is really shown and painted; the picture is taken of the whole screen once the
 // window system has drawn it (the window's title is printed beside the picture's name), then the
@@ -46,6 +51,10 @@
 #include <string>
 
 #include "data/context.h"
+#include "link/link_dialog.h"
+#include "link/link_run.h"
+#include "settings/clock_setter.h"
+#include "settings/date_time.h"
 #include "data/table/workspace.h"
 #include "master/browser.h"
 #include "master/code_tables.h"
@@ -94,7 +103,7 @@ class Photographer : public DialogDriver {
   }
 
   // The next window that is none of the station's dialogs (a message box, a standard dialog)
-  // is photographed once it is up, then `act` answers it.
+  // is photographed once it is up (unless the picture has no name), then `act` answers it.
   void thenStandard(QString picture, std::function<void(QWidget&)> act) {
     auto* timer = new QTimer;
     timer->setInterval(20);
@@ -103,7 +112,7 @@ class Photographer : public DialogDriver {
       if (!window || qobject_cast<Dialog*>(window) || !window->isVisible()) return;
       timer->stop();
       timer->deleteLater();
-      snap(*window, picture);
+      if (!picture.isEmpty()) snap(*window, picture);
       act(*window);
     });
     timer->start();
@@ -257,6 +266,7 @@ int main(int argc, char** argv) {
 
   // The production screen on the latest document, a new document being entered (cancelled) and
   // the search list, left with the first document chosen.
+  const bool printerless = installedPrinters().empty();
   photos.then(QStringLiteral("production"), [&](Dialog& d) {
     d.control<TableGrid>("lines")->pickRow(1);  // the order dialog on the mixed line
     d.click("new");
@@ -264,14 +274,31 @@ int main(int argc, char** argv) {
     d.leave("company");
     d.type("remark1", QStringLiteral("รถบรรทุก 81-2345"));
     photos.snap(d, QStringLiteral("production-new"));
+    pressEscape(d);
+    photos.snap(d, QStringLiteral("production-escape"));
     d.click("cancel");
     d.click("search");
+    d.click("addLine");
+    if (printerless) {
+      // The ticket goes to the preview, after the word that there is no printer.
+      photos.thenStandard(QString(), [&](QWidget& box) {
+        photos.thenStandard(QStringLiteral("ticket-preview"), pressEscape);
+        pressEscape(box);
+      });
+      d.click("print");
+    }
     d.click("exit");
   });
   photos.then(QStringLiteral("production-order"), [](Dialog& d) { d.click("cancel"); });
   photos.then(QStringLiteral("production-search"), [](Dialog& d) {
-    d.click("top");
+    d.click("bottom");
     d.click("choose");
+  });
+  photos.then(QString(), [&](Dialog& d) {
+    d.type("qty", QStringLiteral("0"));
+    d.leave("qty");
+    photos.snap(d, QStringLiteral("production-refusal"));
+    d.click("cancel");
   });
   PROCESS(context, tables, 6, &window);
 
@@ -334,6 +361,30 @@ int main(int argc, char** argv) {
     d.click("start");
   });
   REPORT(context, tables, &window);
+
+  // The date and time dialog refusing a day that does not exist; its clock sets nothing.
+  struct NoClock : ClockSetter {
+    Result set(Date, int, int, int) override { return Result::Set; }
+  } noClock;
+  photos.then(QString(), [&](Dialog& d) {
+    d.type("date", QStringLiteral("31022024"));
+    d.leave("date");
+    photos.snap(d, QStringLiteral("datetime"));
+    d.closeBox();
+  });
+  DTSET(context, &noClock, &window);
+
+  // The link run with no server to answer: it stays up, saying what to check.
+  photos.then(QString(), [&](Dialog& d) {
+    auto* failure = d.control<QWidget>("failure");
+    for (int i = 0; i < 600 && failure && failure->isHidden(); ++i) {
+      QCoreApplication::processEvents();
+      QThread::msleep(50);
+    }
+    photos.snap(d, QStringLiteral("link-failed"));
+    d.closeBox();
+  });
+  INTERLINK(context, tables, kLinkManual, &window);
 
   setDialogDriver(nullptr);
   return 0;

@@ -153,4 +153,29 @@ bool writeAppend(Context& ctx, Workspace& ws, const AssignFields& assign, bool c
   return assignAndWrite(ws, assign, commit);
 }
 
+WriteOutcome tryWriteUpdate(Context& ctx, Workspace& ws, const AssignFields& assign) {
+  Table* table = ws.current();
+  if (!table) return WriteOutcome::Failed;
+  switch (table->lockRecord()) {
+    case LockResult::Locked:
+      break;
+    case LockResult::Held:
+      return WriteOutcome::Busy;
+    case LockResult::Failed:
+      return WriteOutcome::Failed;
+  }
+  (void)ctx;
+  return assignAndWrite(ws, assign, true) ? WriteOutcome::Written : WriteOutcome::Failed;
+}
+
+WriteOutcome tryWriteAppend(Context& ctx, Workspace& ws, const AssignFields& assign) {
+  Table* table = ws.current();
+  if (!table) return WriteOutcome::Failed;
+  ws.errors().takeBusy();
+  if (!table->append()) return ws.errors().takeBusy() ? WriteOutcome::Busy : WriteOutcome::Failed;
+  // The new record is ours alone until it is committed: its lock cannot be held by another.
+  if (!REC_LOCK(ctx, ws, 0)) return WriteOutcome::Failed;
+  return assignAndWrite(ws, assign, true) ? WriteOutcome::Written : WriteOutcome::Failed;
+}
+
 }  // namespace blend

@@ -54,4 +54,12 @@ using AssignFields = std::function<void(Table&)>;
 bool writeUpdate(Context& ctx, Workspace& ws, const AssignFields& assign, bool commit = true);
 bool writeAppend(Context& ctx, Workspace& ws, const AssignFields& assign, bool commit = true);
 
+// The same writes for code that must not wait (a poll tick of the mixing run): one attempt at
+// the lock or the append. Busy when another station holds the record or the append lock (nothing
+// written, nothing reported: try again later); Failed when the write was refused or failed
+// (reported as the waiting writes report it).
+enum class WriteOutcome { Written, Busy, Failed };
+WriteOutcome tryWriteUpdate(Context& ctx, Workspace& ws, const AssignFields& assign);
+WriteOutcome tryWriteAppend(Context& ctx, Workspace& ws, const AssignFields& assign);
+
 }  // namespace blend

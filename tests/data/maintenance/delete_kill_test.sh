@@ -1,8 +1,7 @@
 #!/bin/sh
-# blendtab delete killed at every write up to its pack (claiming the safety set, writing and
-# renaming its copies, marking the range), then run again: the work tables' live records are a
-# clean run's, and every record the clean run deleted is in a safety set. The pack's own writes
-# are the table engine's (BLENDCTL_KILL_ALL=1 kills at those too).
+# blendtab delete killed at every write (claiming the safety set, writing and renaming its
+# copies, marking the range, packing), then run again: the work tables' live records are a
+# clean run's, and every record the clean run deleted is in a safety set.
 set -e
 blendtab=$1
 if ! command -v strace > /dev/null; then echo "strace missing: skipped; all checks passed"; exit 0; fi
@@ -25,15 +24,14 @@ live clean > clean.live
 kept clean > clean.kept
 [ -s clean.kept ]
 
-# The writes of a clean run as strace numbers them (per system call): the last pwrite64 that
-# marks a record, and the renames that put the set's copies in place.
+# The writes of a clean run as strace numbers them (per system call), and the renames that put
+# the set's copies and the packed tables in place.
 cp -a pristine counted
 strace -f -y -o trace -e trace=pwrite64,rename "$blendtab" delete counted --from 2026-12-01 \
   --to 2026-12-02 > /dev/null 2>&1
 writes=$(grep -c 'pwrite64(' trace)
-last=$(grep 'pwrite64(' trace | grep -n 'DBF>, "\*' | tail -1 | cut -d: -f1)
+last=$writes
 renames=$(grep -c 'rename(' trace)
-[ "${BLENDCTL_KILL_ALL:-0}" = 1 ] && last=$writes
 echo "kills at writes 1 to $last of $writes and at each of $renames renames"
 
 killed() {  # system call, its number

@@ -408,30 +408,41 @@ TEST_F(Maintenance, ABrokenCodeTableBackupNeverReplacesTheLiveTable) {
 
 TEST_F(Maintenance, StationsTakingSafetySetsAtTheSameMomentNeverShareOne) {
   constexpr int kStations = 6;
-  int start[2], names[2];
+  int start[2], names[2], done[2];
   ASSERT_EQ(::pipe(start), 0);
   ASSERT_EQ(::pipe(names), 0);
+  ASSERT_EQ(::pipe(done), 0);
   std::vector<pid_t> children;
   for (int i = 0; i < kStations; ++i) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::close(start[1]);
+      ::close(done[1]);
       char go;
       (void)!::read(start[0], &go, 1);  // all of them released at once
       maintenance::SafetySet set(settings);
       std::string why;
       const std::string name = set.claim(why) ? set.name() : "failed";
       (void)!::write(names[1], (name + "\n").data(), name.size() + 1);
-      std::_Exit(0);  // the set stays, as a station's that went on to fill it
+      // Each holds its set, as a station going on to fill it, until every one has taken one.
+      (void)!::read(done[0], &go, 1);
+      std::_Exit(0);
     }
     children.push_back(pid);
   }
   ::close(start[0]);
   ::close(start[1]);
   ::close(names[1]);
+  ::close(done[0]);
+  std::string all;
+  char buffer[256];
+  while (std::count(all.begin(), all.end(), '\n') < kStations) {
+    const ssize_t n = ::read(names[0], buffer, sizeof buffer);
+    if (n <= 0) break;
+    all.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(done[1]);
   for (pid_t pid : children) ::waitpid(pid, nullptr, 0);
-  std::string all(256, '\0');
-  all.resize(static_cast<std::size_t>(std::max<ssize_t>(0, ::read(names[0], all.data(), all.size()))));
   ::close(names[0]);
   std::vector<std::string> taken;
   for (std::size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1)
