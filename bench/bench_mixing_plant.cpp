@@ -2,7 +2,8 @@
 // real time (plantsim --speed and a clock as fast):
 //  - BM_BatchCycle: the time from one batch leaving the mixer to the next, against the plant's
 //    floor for it, with every exchange taking the time its bytes take on a 9600-baud line
-//    (plantsim --pace), as on a plant. The hoppers weigh the next batch while the mixer mixes, so in a steady run the
+//    (plantsim --pace), as on a plant; BLEND_BENCH_PLANT_SPEED (default 10) sets the speed. The
+//    hoppers weigh the next batch while the mixer mixes, so in a steady run the
 //    mixer's path is the longer one: mixing time + gate time + end signal; the hoppers' path
 //    (feed delay, emptying at plantsim's discharge rate, the discharge wait, feeding at its
 //    rates, the fall of the last material, the still wait) must fit inside it, and the bench
@@ -24,6 +25,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -211,9 +213,19 @@ double median(std::vector<double> v) {
 }
 
 double summaryCycle = 0, summaryFloor = 0, summaryLearning = 0, summaryUnlearned = 0;
+double summarySpeed = 0;
+
+// The plant runs sped up so that a whole order takes seconds; BLEND_BENCH_PLANT_SPEED=1 runs it
+// at the plant's own pace, where every wait of the station counts at its real length.
+double cycleSpeed() {
+  const char* given = std::getenv("BLEND_BENCH_PLANT_SPEED");
+  const double speed = given ? std::atof(given) : 10;
+  return speed > 0 ? speed : 10;
+}
 
 void BM_BatchCycle(benchmark::State& state) {
-  constexpr double kSpeed = 10;
+  const double kSpeed = cycleSpeed();
+  summarySpeed = kSpeed;
   constexpr int kBatches = 6;
   const double mixerPath = kMixing + kGate + kEndSignal;
   const double hopperPath =
@@ -306,7 +318,9 @@ void printSummary() {
     std::snprintf(a, sizeof a, "%.2f s", summaryCycle);
     std::snprintf(b, sizeof b, "%.2f s", summaryFloor);
     std::snprintf(ratio, sizeof ratio, "%+.1f %%", 100 * (summaryCycle / summaryFloor - 1));
-    blend::bench::figureRow("batch cycle, batch to batch", "the plant's floor", a, b, ratio,
+    char work[64];
+    std::snprintf(work, sizeof work, "batch cycle, batch to batch (plant at %gx)", summarySpeed);
+    blend::bench::figureRow(work, "the plant's floor", a, b, ratio,
                             "within 10 %", summaryCycle <= 1.1 * summaryFloor,
                             "mixing + gate + end signal: " + std::string(b));
   }
