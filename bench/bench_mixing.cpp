@@ -22,6 +22,7 @@
 #include "production/batches.h"
 #include "production/production.h"
 
+#include "bench_summary.h"
 #include "bench_support.h"
 
 namespace {
@@ -72,6 +73,8 @@ class InstantPlant : public MixDevices {
   std::array<double, 8> weights{}, fill{};
   long long bytes = 0;
 };
+
+double summaryTick = 0, summaryLine = 0, summaryLongest = 0;
 
 void BM_MixingTick(benchmark::State& state) {
   std::random_device rd;
@@ -144,6 +147,9 @@ void BM_MixingTick(benchmark::State& state) {
     state.ResumeTiming();
   }
   const double lineSeconds = static_cast<double>(lineBytes) * 10 / 9600;
+  summaryTick = busy / static_cast<double>(std::max(ticks, 1LL));
+  summaryLine = lineSeconds / static_cast<double>(std::max(ticks, 1LL));
+  summaryLongest = longest;
   const double perTick = ticks ? 1.0 / static_cast<double>(ticks) : 0;
   state.counters["ticks"] = static_cast<double>(ticks);
   state.counters["tick_us"] = 1e6 * busy * perTick;
@@ -156,6 +162,25 @@ void BM_MixingTick(benchmark::State& state) {
 }
 BENCHMARK(BM_MixingTick)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void printSummary() {
+  blend::bench::summaryHeader("the mixing run's poll tick against its frames' time on the line");
+  char a[48], b[48], ratio[48];
+  std::snprintf(a, sizeof a, "%.2f us (longest %.2f ms)", 1e6 * summaryTick, 1e3 * summaryLongest);
+  std::snprintf(b, sizeof b, "%.1f ms", 1e3 * summaryLine);
+  const double share = summaryLine > 0 ? summaryTick / summaryLine : 0;
+  std::snprintf(ratio, sizeof ratio, "%.3f %%", 100 * share);
+  blend::bench::figureRow("a poll tick's CPU, share of its line time", "the tick's frames at 9600 baud",
+                          a, b, ratio, "under 2 %", share < 0.02, "the line's time: " + std::string(b));
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  printSummary();
+  std::fflush(stdout);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,12 +1,14 @@
 // Whole orders through the station's bus to plantsim, both on the plant's time run faster than
 // real time (plantsim --speed and a clock as fast):
 //  - BM_BatchCycle: the time from one batch leaving the mixer to the next, against the plant's
-//    floor for it. The hoppers weigh the next batch while the mixer mixes, so in a steady run the
+//    floor for it, with every exchange taking the time its bytes take on a 9600-baud line
+//    (plantsim --pace), as on a plant; BLEND_BENCH_PLANT_SPEED (default 10) sets the speed. The
+//    hoppers weigh the next batch while the mixer mixes, so in a steady run the
 //    mixer's path is the longer one: mixing time + gate time + end signal; the hoppers' path
 //    (feed delay, emptying at plantsim's discharge rate, the discharge wait, feeding at its
 //    rates, the fall of the last material, the still wait) must fit inside it, and the bench
 //    says so. cycle_s is the median over the order, floor_s the floor, over_floor_pct the
-//    difference (goal: within 5 %).
+//    difference (goal: within 10 %).
 //  - BM_BlendAccuracy: twenty batches whose in-flight material varies from cut-off to cut-off
 //    (plantsim --inflight-vary), with the learned correction off (0) and on (1); mad_kg is the
 //    mean absolute deviation of what each bin delivered into the mixer (plantsim's record)
@@ -23,6 +25,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -39,6 +42,7 @@
 #include "production/batches.h"
 #include "production/production.h"
 
+#include "bench_summary.h"
 #include "bench_support.h"
 
 namespace {
@@ -208,8 +212,20 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+double summaryCycle = 0, summaryFloor = 0, summaryLearning = 0, summaryUnlearned = 0;
+double summarySpeed = 0;
+
+// The plant runs sped up so that a whole order takes seconds; BLEND_BENCH_PLANT_SPEED=1 runs it
+// at the plant's own pace, where every wait of the station counts at its real length.
+double cycleSpeed() {
+  const char* given = std::getenv("BLEND_BENCH_PLANT_SPEED");
+  const double speed = given ? std::atof(given) : 10;
+  return speed > 0 ? speed : 10;
+}
+
 void BM_BatchCycle(benchmark::State& state) {
-  constexpr double kSpeed = 10;
+  const double kSpeed = cycleSpeed();
+  summarySpeed = kSpeed;
   constexpr int kBatches = 6;
   const double mixerPath = kMixing + kGate + kEndSignal;
   const double hopperPath =
@@ -217,7 +233,8 @@ void BM_BatchCycle(benchmark::State& state) {
   const double floor = std::max(mixerPath, hopperPath);
   for (auto _ : state) {
     Installation site(kBatches, false, kSpeed);
-    PlantSim plant(plantArgs(site.dir, kSpeed, {}));
+    // Every exchange takes the time its bytes take on the line at 9600 baud, as on a plant.
+    PlantSim plant(plantArgs(site.dir, kSpeed, {"--pace"}));
     setenv("BLENDCTL_COM1", plant.device.c_str(), 1);
     const auto ends = site.run(kBatches * 60);
     if (ends.size() != static_cast<std::size_t>(kBatches)) {
@@ -232,6 +249,8 @@ void BM_BatchCycle(benchmark::State& state) {
     state.counters["hopper_path_s"] = hopperPath;
     state.counters["first_batch_s"] = ends.front();
     state.counters["over_floor_pct"] = 100 * (cycle / floor - 1);
+    summaryCycle = cycle;
+    summaryFloor = floor;
   }
 }
 BENCHMARK(BM_BatchCycle)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
@@ -286,11 +305,43 @@ void BM_BlendAccuracy(benchmark::State& state) {
     state.counters["mad_kg"] = mad;
     if (!learning) unlearnedMad = mad;
     if (learning && unlearnedMad > 0) state.counters["learning_ratio"] = mad / unlearnedMad;
+    (learning ? summaryLearning : summaryUnlearned) = mad;
   }
 }
 BENCHMARK(BM_BlendAccuracy)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)
     ->UseRealTime();
 
+void printSummary() {
+  blend::bench::summaryHeader("whole orders on plantsim --pace (the line's real transfer time)");
+  if (summaryFloor > 0) {
+    char a[32], b[32], ratio[32];
+    std::snprintf(a, sizeof a, "%.2f s", summaryCycle);
+    std::snprintf(b, sizeof b, "%.2f s", summaryFloor);
+    std::snprintf(ratio, sizeof ratio, "%+.1f %%", 100 * (summaryCycle / summaryFloor - 1));
+    char work[64];
+    std::snprintf(work, sizeof work, "batch cycle, batch to batch (plant at %gx)", summarySpeed);
+    blend::bench::figureRow(work, "the plant's floor", a, b, ratio,
+                            "within 10 %", summaryCycle <= 1.1 * summaryFloor,
+                            "mixing + gate + end signal: " + std::string(b));
+  }
+  if (summaryUnlearned > 0 && summaryLearning > 0) {
+    char a[32], b[32], ratio[32];
+    std::snprintf(a, sizeof a, "%.3f kg", summaryLearning);
+    std::snprintf(b, sizeof b, "%.3f kg", summaryUnlearned);
+    std::snprintf(ratio, sizeof ratio, "%.2fx", summaryLearning / summaryUnlearned);
+    blend::bench::figureRow("blend accuracy, mean deviation, learning on", "learning off", a, b,
+                            ratio, "0.5x or less", summaryLearning <= 0.5 * summaryUnlearned);
+  }
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  printSummary();
+  std::fflush(stdout);
+  benchmark::Shutdown();
+  return 0;
+}

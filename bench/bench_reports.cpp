@@ -20,6 +20,7 @@
 #include "data/table/expression_keys.h"
 #include "reports/report_data.h"
 
+#include "bench_summary.h"
 #include "bench_support.h"
 
 namespace {
@@ -187,6 +188,27 @@ void BM_DetailReportOverARange(benchmark::State& state) {
 BENCHMARK(BM_DetailReportOverARange)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+void printSummary() {
+  blend::bench::summaryHeader("a DET report over the same 10,000 batches (medians of 3 runs)");
+  if (cpuSeconds.size() < 2) return;
+  const double small = cpuSeconds.begin()->second, large = cpuSeconds.rbegin()->second;
+  char a[48], b[48], ratio[48];
+  std::snprintf(a, sizeof a, "%.1f ms (%.1f ms)", 1000 * large, 1000 * seconds.rbegin()->second);
+  std::snprintf(b, sizeof b, "%.1f ms (%.1f ms)", 1000 * small, 1000 * seconds.begin()->second);
+  std::snprintf(ratio, sizeof ratio, "%.2fx (%.2fx)", large / small,
+                seconds.rbegin()->second / seconds.begin()->second);
+  blend::bench::figureRow("DET report, table of 1,000,000 batches", "the same, 100,000 batches", a,
+                          b, ratio, "under 1.2x", large / small < 1.2);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  printSummary();
+  std::fflush(stdout);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -9,3 +9,9 @@ target_link_libraries(bench_table PRIVATE blend_data benchmark::benchmark SQLite
 # blendtab dump is measured as the operator runs it.
 target_compile_definitions(bench_table PRIVATE BLENDTAB_PATH="$<TARGET_FILE:blendtab>")
 add_dependencies(bench_table blendtab)
+
+# The back-up of 1,000,000 documents and batches by blendtab, against cp and cp + fsync.
+add_executable(bench_backup ${CMAKE_CURRENT_LIST_DIR}/bench_backup.cpp)
+target_link_libraries(bench_backup PRIVATE blend_data benchmark::benchmark)
+target_compile_definitions(bench_backup PRIVATE BLENDTAB_PATH="$<TARGET_FILE:blendtab>")
+add_dependencies(bench_backup blendtab)

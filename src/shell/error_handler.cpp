@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 #include <signal.h>
+#include <sys/mman.h>
 
 #include <QApplication>
 #include <QThread>
@@ -85,15 +86,19 @@ void onFatalSignal(int signal) {
   ::raise(signal);
 }
 
-// A stack overflow leaves no stack for the signal handler; it runs on one of its own.
+// A stack overflow leaves no stack for the signal handler; it runs on one of its own, large
+// enough for the crash log's reading of the debug data (writeCrashLog). Mapped, it takes memory
+// only as far as a handler ever uses it.
 void ensureSignalStack() {
   static bool done = false;
   if (done) return;
   done = true;
-  static std::vector<char> memory(256 * 1024);
+  constexpr std::size_t kSize = 4 << 20;
+  void* memory = mmap(nullptr, kSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return;
   stack_t stack{};
-  stack.ss_sp = memory.data();
-  stack.ss_size = memory.size();
+  stack.ss_sp = memory;
+  stack.ss_size = kSize;
   sigaltstack(&stack, nullptr);
 }
 

@@ -5,10 +5,13 @@
 #include <fcntl.h>
 #include <link.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -240,11 +243,23 @@ constexpr std::size_t kCollectedLevels = 1024;
 #ifdef BLEND_HAVE_LIBBACKTRACE
 void ignoreBacktraceError(void*, const char*, int) {}
 
-// One state for the process: it caches the debug data it has read and cannot be freed.
+// One state for the process: it caches the debug data it has read and cannot be freed. Made when
+// the crash log is prepared (cheap: nothing is read then), so that a signal handler never runs
+// its initialisation.
+std::atomic<backtrace_state*> gBacktraceState{nullptr};
 backtrace_state* backtraceState() {
-  static backtrace_state* state = backtrace_create_state(nullptr, 1, ignoreBacktraceError, nullptr);
+  backtrace_state* state = gBacktraceState.load(std::memory_order_acquire);
+  if (!state) {
+    backtrace_state* made = backtrace_create_state(nullptr, 1, ignoreBacktraceError, nullptr);
+    if (gBacktraceState.compare_exchange_strong(state, made, std::memory_order_acq_rel))
+      state = made;  // else another thread made one first; ours stays unused
+  }
   return state;
 }
+
+// Set once the debug data and symbol tables have been read (the first stack taken outside a
+// signal handler): from then on a signal handler may look code addresses up in them.
+std::atomic<bool> gDebugDataRead{false};
 
 void keepSymbolName(void* data, std::uintptr_t, const char* name, std::uintptr_t, std::uintptr_t) {
   *static_cast<const char**>(data) = name;
@@ -277,8 +292,10 @@ int collectLevel(void* data, std::uintptr_t pc, const char* file, int line, cons
 std::vector<StackLevel> allLevels() {
   std::vector<StackLevel> levels;
 #ifdef BLEND_HAVE_LIBBACKTRACE
-  if (backtrace_state* state = backtraceState())
+  if (backtrace_state* state = backtraceState()) {
     backtrace_full(state, 0, collectLevel, ignoreBacktraceError, &levels);
+    gDebugDataRead.store(true, std::memory_order_release);
+  }
 #elif defined(__GLIBC__)
   void* addresses[kCollectedLevels];
   const int n = backtrace(addresses, static_cast<int>(kCollectedLevels));
@@ -528,14 +545,47 @@ void prepareCrashLog() {
   const std::string path = fs::read_symlink("/proc/self/exe", ec).string();
   if (!ec) std::snprintf(gProgramPath, sizeof gProgramPath, "%s", path.c_str());
 #ifdef BLEND_HAVE_LIBBACKTRACE
-  // Reading the debug data and symbol tables once here leaves little for the signal handler.
-  allLevels();
+  // Only the state: reading the debug data (a fair part of a second and tens of megabytes, with
+  // the system libraries') waits until a stack is first wanted, so that the station does not pay
+  // for it at every start.
+  backtraceState();
 #endif
 }
 
-void writeCrashLog(int signal, const char* handlerName) {
+namespace {
+
+#ifdef BLEND_HAVE_LIBBACKTRACE
+// The call levels below the signal handler, one "Called from" line each.
+void writeCrashLevels(SignalSafeWriter& out, const char* handlerName) {
+  backtrace_state* state = gBacktraceState.load(std::memory_order_acquire);
+  if (!state) return;
+  gCrashLevels.count = 0;
+  backtrace_full(state, 0, keepCrashLevel, ignoreBacktraceError, &gCrashLevels);
+  // Left out: the levels of the signal handler, and the return trampoline the system put
+  // between it and the level that faulted.
+  int first = 0;
+  for (int i = 0; i < gCrashLevels.count; ++i) {
+    const char* fn = gCrashLevels.levels[i].function;
+    if (fn && std::strstr(fn, handlerName)) first = i + 1;
+  }
+  if (first > 0 && first < gCrashLevels.count) {
+    const char* fn = gCrashLevels.levels[first].function;
+    if (!fn || std::strcmp(fn, "__restore_rt") == 0) ++first;
+  }
+  for (int i = first; i < gCrashLevels.count && i < first + 72; ++i) {
+    const CrashLevel& l = gCrashLevels.levels[i];
+    const char* slash = l.file ? std::strrchr(l.file, '/') : nullptr;
+    out << "   Called from: " << (l.file ? (slash ? slash + 1 : l.file) : "???") << " => "
+        << (l.function ? l.function : "???") << "(" << static_cast<long>(l.file ? l.line : 0)
+        << ")\r\n";
+  }
+}
+#endif
+
+// The short report; with `levels`, its call stack too.
+bool writeCrashReport(int signal, const char* handlerName, bool levels) {
   const int fd = ::open("Error.log", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return;
+  if (fd < 0) return false;
   {
     SignalSafeWriter out(fd);
     out << "Application\r\n===========\r\n"
@@ -544,31 +594,42 @@ void writeCrashLog(int signal, const char* handlerName) {
         << "   Error description: Error SIGNAL/" << static_cast<long>(signal) << "  "
         << signalName(signal) << "\r\n\r\nStack Calls\r\n===========\r\n";
 #ifdef BLEND_HAVE_LIBBACKTRACE
-    if (backtrace_state* state = backtraceState()) {
-      gCrashLevels.count = 0;
-      backtrace_full(state, 0, keepCrashLevel, ignoreBacktraceError, &gCrashLevels);
-      // Left out: the levels of the signal handler, and the return trampoline the system put
-      // between it and the level that faulted.
-      int first = 0;
-      for (int i = 0; i < gCrashLevels.count; ++i) {
-        const char* fn = gCrashLevels.levels[i].function;
-        if (fn && std::strstr(fn, handlerName)) first = i + 1;
-      }
-      if (first > 0 && first < gCrashLevels.count) {
-        const char* fn = gCrashLevels.levels[first].function;
-        if (!fn || std::strcmp(fn, "__restore_rt") == 0) ++first;
-      }
-      for (int i = first; i < gCrashLevels.count && i < first + 72; ++i) {
-        const CrashLevel& l = gCrashLevels.levels[i];
-        const char* slash = l.file ? std::strrchr(l.file, '/') : nullptr;
-        out << "   Called from: " << (l.file ? (slash ? slash + 1 : l.file) : "???") << " => "
-            << (l.function ? l.function : "???") << "(" << static_cast<long>(l.file ? l.line : 0)
-            << ")\r\n";
-      }
-    }
+    if (levels) writeCrashLevels(out, handlerName);
+#else
+    (void)handlerName;
+    (void)levels;
 #endif
   }
   ::close(fd);
+  return true;
+}
+
+}  // namespace
+
+void writeCrashLog(int signal, const char* handlerName) {
+#ifdef BLEND_HAVE_LIBBACKTRACE
+  if (!gDebugDataRead.load(std::memory_order_acquire)) {
+    // Nothing has been read yet, and reading it (the program's libraries are listed by a call that
+    // takes the loader's lock) is no work for a signal handler: a copy of the process does it.
+    // The copy has this very stack, so its report is the one this process would write; should
+    // it hang on a lock another thread held, the alarm ends it and the report goes without its
+    // call levels.
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::alarm(20);
+      ::_exit(writeCrashReport(signal, handlerName, true) ? 0 : 1);
+    }
+    int status = 0;
+    if (child > 0) {
+      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    }
+    writeCrashReport(signal, handlerName, false);
+    return;
+  }
+#endif
+  writeCrashReport(signal, handlerName, true);
 }
 
 }  // namespace blend

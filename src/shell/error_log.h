@@ -109,11 +109,13 @@ ErrorLogFacts machineErrorLogFacts();
 std::vector<StackLevel> captureStack(const std::vector<std::string>& innerPrefixes,
                                      std::size_t maxLevels = 72);
 
-// For a fatal signal, where almost nothing may be called: prepareCrashLog() reads ahead what
+// For a fatal signal, where almost nothing may be called: prepareCrashLog() notes what
 // writeCrashLog() needs and is called when the handler is installed; writeCrashLog() writes a
 // short Error.log (program, error description, call stack with names as the symbol tables hold
-// them) using only calls that are safe inside a signal handler. The stack starts below the
-// signal handler, the function whose name contains `handlerName`.
+// them) using only calls that are safe inside a signal handler. The debug data the call stack is
+// read from is read when a stack is first taken; a fatal signal that comes before that has a
+// copy of the process (fork) read it and write the report. The stack starts below the signal
+// handler, the function whose name contains `handlerName`.
 void prepareCrashLog();
 void writeCrashLog(int signal, const char* handlerName);
 

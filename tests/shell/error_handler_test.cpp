@@ -570,24 +570,33 @@ TEST_F(StationErrors, UncaughtExceptionWritesTheLogAndEndsWithCode1) {
   EXPECT_EQ(lines.back().substr(0, 20), "      Highest Value:");
 }
 
+// The debug data is read when a stack is first taken: a crash before that (a copy of the process
+// reads it) and a crash after it (the handler reads the stack itself) both name the level that
+// faulted.
 TEST_F(StationErrors, FatalSignalWritesTheLogAndStillEndsByTheSignal) {
   GTEST_FLAG_SET(death_test_style, "fast");
-  EXPECT_EXIT(
-      {
-        auto installed = ERRORSYS(ui, clock);
-        crashInBin();
-      },
-      ::testing::KilledBySignal(SIGSEGV), "");
-  const std::vector<std::string> lines = crlfLines(readFile("Error.log"));
-  ASSERT_GT(lines.size(), 6u);
-  EXPECT_EQ(lines[3], "   Error description: Error SIGNAL/11  Segmentation fault");
-  bool found = false;
-  for (std::size_t i = 7; i < lines.size() && !found; ++i) {
-    EXPECT_EQ(lines[i].find("onFatalSignal"), std::string::npos) << "a level of the signal handler";
-    found = lines[i].starts_with("   Called from: error_handler_test.cpp => ") &&
-            lines[i].find("crashInBin") != std::string::npos;
+  for (const bool stackTakenBefore : {false, true}) {
+    SCOPED_TRACE(stackTakenBefore ? "after a stack was taken" : "before any stack was taken");
+    std::filesystem::remove("Error.log");
+    EXPECT_EXIT(
+        {
+          auto installed = ERRORSYS(ui, clock);
+          if (stackTakenBefore) captureStack({});
+          crashInBin();
+        },
+        ::testing::KilledBySignal(SIGSEGV), "");
+    const std::vector<std::string> lines = crlfLines(readFile("Error.log"));
+    ASSERT_GT(lines.size(), 6u);
+    EXPECT_EQ(lines[3], "   Error description: Error SIGNAL/11  Segmentation fault");
+    bool found = false;
+    for (std::size_t i = 7; i < lines.size() && !found; ++i) {
+      EXPECT_EQ(lines[i].find("onFatalSignal"), std::string::npos)
+          << "a level of the signal handler";
+      found = lines[i].starts_with("   Called from: error_handler_test.cpp => ") &&
+              lines[i].find("crashInBin") != std::string::npos;
+    }
+    EXPECT_TRUE(found) << readFile("Error.log");
   }
-  EXPECT_TRUE(found) << readFile("Error.log");
 }
 
 }  // namespace

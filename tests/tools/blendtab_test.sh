@@ -70,7 +70,9 @@ if command -v runuser > /dev/null && [ "$(id -u)" = 0 ]; then
   "$blendtab" install --demo "$dir/c" > /dev/null
   chmod 755 "$dir"
   chmod -R a+rX "$dir/c"
-  chmod a+w "$dir/c/DATA/"*
+  # The back-up folder takes the safety set of what the pack would remove: what is refused is
+  # the pack's copy beside the table.
+  chmod a+w "$dir/c/DATA/"* "$dir/c/BACKUP"
   (cd "$dir/c/DATA" && cksum * > "$dir/sums.before")
   fails runuser -u nobody -- "$blendtab" repair "$dir/c"
   grep -q "Create error: ./DATA/WDATA" "$dir/out"

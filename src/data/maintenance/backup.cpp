@@ -149,24 +149,19 @@ Step copyRange(Context& ctx, std::string_view source, const std::filesystem::pat
     return open;
   }
   Table& table = *t.ws.current();
-  const int dateField = table.fieldIndex(kind == kByDate ? "DATE" : "DOC_DATE");
+  DateRange range(fieldOffset(table, kind == kByDate ? "DATE" : "DOC_DATE"), from, to_);
   std::uint32_t count = 0;
-  const std::string bytes = tableBytes(
-      table,
-      [&](Table& tb) {
-        if (dateField < 0 || tb.deleted()) return false;
-        const Date d = tb.field(dateField).date();
-        return from <= d && d <= to_;
-      },
-      ctx.clock.today(), count);
+  CopyBeside copy;
+  std::string why;
+  const bool copied = copyRecords(
+      table, [&](std::string_view record) { return record[0] != '*' && range.contains(record); },
+      ctx.clock.today(), to, copy, count, why);
   t.ws.closeAll();
   if (!t.errors.seen.empty()) {
     tellNotWritten(ctx, target, t.errors.reasons());
     return Step::Failed;
   }
-  std::filesystem::path temp;
-  std::string why;
-  if (!writeVerified(to, bytes, temp, why) || !putInPlace(temp, to, why)) {
+  if (!copied || !copy.putInPlace(why)) {
     tellNotWritten(ctx, target, why);
     return Step::Failed;
   }

@@ -2,6 +2,7 @@
 // deletion will remove from each is written to a safety set and read back, and only then is
 // anything deleted. A table another station holds, a full disk or a back-up folder that refuses
 // the copies leaves every record where it was.
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -37,9 +38,10 @@ struct Held {
   std::string path;  // CDRV2 + table, "\"-style
   Table* table = nullptr;
   int dateField = -1;
-  std::string copy;  // what the deletion removes: the range, and the records already marked
+  // What the deletion removes (the range, and the records already marked), written beside its
+  // place in the safety set and read back.
+  std::unique_ptr<CopyBeside> copy = std::make_unique<CopyBeside>();
   std::uint32_t copied = 0;
-  std::filesystem::path temp;
 };
 
 bool inRange(const Held& h, Table& t, Date from, Date to) {
@@ -76,16 +78,15 @@ void DELLOOP(Context& ctx, const std::vector<const Part*>& chosen, Date from, Da
 
   // The copies are taken under the same exclusive opens as the deletion: nothing can change
   // between. A record already marked goes into the copy too, marked, since the pack removes it.
+  const auto removes = [&](const Held& h) -> RecordFilter {
+    auto range = std::make_shared<DateRange>(
+        fieldOffset(*h.table, h.part->kind == kByDate ? "DATE" : "DOC_DATE"), from, to);
+    return [range](std::string_view record) { return record[0] == '*' || range->contains(record); };
+  };
   std::uint32_t total = 0;
-  for (Held& h : held) {
-    h.copy = tableBytes(
-        *h.table, [&](Table& tb) { return tb.deleted() || inRange(h, tb, from, to); },
-        ctx.clock.today(), h.copied);
-    total += h.copied;
-  }
+  for (Held& h : held) total += countRecords(*h.table, removes(h));
   const auto refuse = [&](std::string_view file, const std::string& why) {
-    for (Held& h : held)
-      if (!h.temp.empty()) discardTemp(h.temp);
+    for (Held& h : held) h.copy->discard();
     ctx.ui.message("ไม่ได้ลบข้อมูลในแฟ้มใด เพราะเขียนสำเนา " + shown(file) + " ไม่ครบ (" + why +
                        ") ข้อมูลเดิมยังอยู่ครบ",
                    kDeleteTitle, MessageKind::Warning);
@@ -105,12 +106,12 @@ void DELLOOP(Context& ctx, const std::vector<const Part*>& chosen, Date from, Da
   // Every copy written and read back before any is put in place, and all in place before
   // anything is deleted.
   for (Held& h : held)
-    if (!writeVerified(nativePath(set.file(h.part->suffix)), h.copy, h.temp, why))
-      return refuse(set.file(h.part->suffix), why);
+    if (!copyRecords(*h.table, removes(h), ctx.clock.today(), nativePath(set.file(h.part->suffix)),
+                     *h.copy, h.copied, why) ||
+        !t.errors.seen.empty())
+      return refuse(set.file(h.part->suffix), why.empty() ? t.errors.reasons() : why);
   for (Held& h : held) {
-    const std::filesystem::path temp = std::exchange(h.temp, {});
-    if (!putInPlace(temp, nativePath(set.file(h.part->suffix)), why))
-      return refuse(set.file(h.part->suffix), why);
+    if (!h.copy->putInPlace(why)) return refuse(set.file(h.part->suffix), why);
     set.written(h.part->suffix);
   }
   set.keep(ctx.clock.today());

@@ -88,14 +88,18 @@ Step FINDEX(Context& ctx, Workspace& ws, bool ticked, std::string_view dir, std:
     Table* opened = t.ws.current();
     // What the pack removes is kept first. A table whose copy cannot be written keeps its
     // marked records and is only re-indexed.
-    std::uint32_t marked = 0;
-    const std::string copy =
-        tableBytes(*opened, [](Table& tb) { return tb.deleted(); }, ctx.clock.today(), marked);
+    const RecordFilter deleted = [](std::string_view record) { return record[0] == '*'; };
+    std::uint32_t marked = countRecords(*opened, deleted);
     bool pack = true;
     if (marked > 0) {
       std::string why = t.errors.reasons();
       const std::string part = safetyPart(table);
-      if (!why.empty() || (!kept.claimed() && !kept.claim(why)) || !kept.write(part, copy, why)) {
+      CopyBeside copy;
+      if (!why.empty() || (!kept.claimed() && !kept.claim(why)) ||
+          !copyRecords(*opened, deleted, ctx.clock.today(), nativePath(kept.file(part)), copy,
+                       marked, why) ||
+          !t.errors.seen.empty() || !kept.put(part, copy, why)) {
+        if (why.empty()) why = t.errors.reasons();
         ctx.ui.message("ไม่ได้นำระเบียนที่ทำเครื่องหมายลบออกจากแฟ้ม " + shown(file) +
                            " เพราะเขียนสำเนาไม่ครบ (" + why + ") ระเบียนทั้งหมดยังอยู่ในแฟ้ม",
                        kRepairTitle, MessageKind::Warning);

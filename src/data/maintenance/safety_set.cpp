@@ -1,7 +1,6 @@
 #include "safety_set.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,7 +12,6 @@
 #include "data/paths.h"
 #include "data/system_errors.h"
 #include "data/table/temporary_files.h"
-#include "data/text_util.h"
 #include "safe_copy.h"
 #include "steps.h"
 
@@ -23,29 +21,9 @@ namespace {
 const char* const kWorkParts[] = {"1", "2", "3"};
 const char* const kWorkLayouts[] = {"WDATA", "DETAIL", "BATCHING"};
 
-// The empty files of sets whose station died after taking them: nobody holds them (and they
-// hold nothing). A part already written is a file with records, and stays.
-void removeAbandonedClaims(const std::filesystem::path& folder) {
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    std::error_code sizeError;
-    if (name.size() < 7 || !equalsIgnoringCase(name.substr(0, 3), "DEL") ||
-        it->file_size(sizeError) != 0 || sizeError)
-      continue;
-    const int fd = ::open(it->path().c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) continue;
-    // Taken only when no live station holds it; the lock goes with the descriptor.
-    if (holdAsWriter(fd) && std::filesystem::file_size(it->path(), sizeError) == 0)
-      std::filesystem::remove(it->path(), sizeError);
-    ::close(fd);
-  }
-}
-
 }  // namespace
 
 SafetySet::~SafetySet() {
-  for (int fd : held_) ::close(fd);
   if (kept_) return;
   std::error_code ec;
   for (const std::filesystem::path& file : made_) std::filesystem::remove(file, ec);
@@ -55,43 +33,63 @@ std::string SafetySet::file(std::string_view part) const {
   return joined(settings_.CDRV3, name_ + std::string(part) + ".dbf");
 }
 
+namespace {
+
+// Creates `path` holding `bytes` only where no file of that name is; EEXIST when one is. The bytes
+// go to a file beside it first, which is then linked in under the name: a station killed on
+// the way leaves that file beside (which the next copy into the folder removes), never a part
+// of a set that no table reader can read. A drive without hard links gets the file created where
+// nothing is and written at once.
+int createWith(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::path temp = path;
+  temp += ".part" + std::to_string(::getpid());
+  std::error_code ec;
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  holdAsWriter(fd);
+  const bool written = ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+  int failure = written ? 0 : (errno ? errno : EIO);
+  ::close(fd);
+  if (failure == 0 && ::link(temp.c_str(), path.c_str()) != 0) {
+    failure = errno;
+    if (failure == EPERM || failure == ENOTSUP || failure == EOPNOTSUPP || failure == ENOSYS) {
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      failure = fd < 0 ? errno : 0;
+      if (fd >= 0) {
+        if (::pwrite(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size()))
+          failure = errno ? errno : EIO;
+        ::close(fd);
+      }
+    }
+  }
+  std::filesystem::remove(temp, ec);
+  return failure;
+}
+
+}  // namespace
+
 bool SafetySet::claim(std::string& why) {
-  removeAbandonedClaims(nativePath(settings_.CDRV3));
   for (int n = 1; n <= 9999; ++n) {
     char name[8];
     std::snprintf(name, sizeof name, "DEL%04d", n);
     name_ = name;
     std::vector<std::filesystem::path> mine;
-    std::vector<int> held;
     int failure = 0;
-    for (const char* part : kWorkParts) {
-      const std::filesystem::path path = nativePath(file(part));
-      // Created only where nothing is: the one atomic test a shared drive offers.
-      const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-      if (fd < 0) {
-        failure = errno;
-        break;
-      }
-      held.push_back(fd);
-      // Another station's sweep may have taken the new, still unlocked file for an abandoned
-      // one and removed it (and even taken the name itself): the name is ours only when it
-      // still names the file this station locked.
-      struct stat mineNow {}, there {};
-      if (!holdAsWriter(fd) || ::fstat(fd, &mineNow) != 0 || ::stat(path.c_str(), &there) != 0 ||
-          mineNow.st_ino != there.st_ino || mineNow.st_dev != there.st_dev) {
-        failure = EEXIST;
-        break;
-      }
+    for (std::size_t i = 0; i < std::size(kWorkParts); ++i) {
+      const std::filesystem::path path = nativePath(file(kWorkParts[i]));
+      // Created only where nothing is: the one atomic test a shared drive offers. Each part is
+      // an empty table of its layout from the start, so a set left by a station killed at any
+      // moment reads as tables.
+      failure = createWith(path, emptyTableBytes(kWorkLayouts[i], headerDateToday()));
+      if (failure != 0) break;
       mine.push_back(path);
     }
     if (failure == 0) {
       made_ = std::move(mine);
-      held_ = std::move(held);
       return true;
     }
     std::error_code ec;
     for (const std::filesystem::path& path : mine) std::filesystem::remove(path, ec);
-    for (int fd : held) ::close(fd);
     name_.clear();
     if (failure != EEXIST) {
       why = systemErrorText(failure);
@@ -103,9 +101,14 @@ bool SafetySet::claim(std::string& why) {
 }
 
 bool SafetySet::write(std::string_view part, const std::string& bytes, std::string& why) {
+  CopyBeside copy;
+  return copy.begin(nativePath(file(part)), why) && copy.append(bytes, why) &&
+         copy.finish({}, why) && put(part, copy, why);
+}
+
+bool SafetySet::put(std::string_view part, CopyBeside& copy, std::string& why) {
   const std::filesystem::path target = nativePath(file(part));
-  std::filesystem::path temp;
-  if (!writeVerified(target, bytes, temp, why) || !putInPlace(temp, target, why)) return false;
+  if (!copy.putInPlace(why)) return false;
   if (std::find(made_.begin(), made_.end(), target) == made_.end()) made_.push_back(target);
   written(part);
   return true;

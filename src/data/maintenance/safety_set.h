@@ -6,10 +6,10 @@
 //
 // A set's name is taken by creating its three files, each only where no file of that name is:
 // two stations (or a deletion and a repair) taking a name at the same moment never take the same
-// one, and no set is ever written over. The files are then replaced by their copies, written
-// beside them and read back first (safe_copy.h). A station holds the writer's lock of
-// temporary_files.h on the empty files it took until it has written or given them back, so a
-// file still empty that nobody holds is what a killed station left: the next claim removes it.
+// one, and no set is ever written over. Each file is an empty table of its layout from the
+// moment it has its name, so a set left by a station killed half-way reads as tables (its
+// records are in the set the next run writes). The files are then replaced by their copies,
+// written beside them and read back first (safe_copy.h).
 
 #include <filesystem>
 #include <string>
@@ -18,6 +18,7 @@
 
 #include "data/date.h"
 #include "data/settings.h"
+#include "safe_copy.h"
 
 namespace blend::maintenance {
 
@@ -41,6 +42,8 @@ class SafetySet {
 
   // Writes a part's bytes into its file, verified (beside it, read back, renamed in).
   bool write(std::string_view part, const std::string& bytes, std::string& why);
+  // Puts a part's copy, written beside its file and finished, in place.
+  bool put(std::string_view part, CopyBeside& copy, std::string& why);
   // Marks a part as written by the caller (who put it in place through safe_copy itself).
   void written(std::string_view part) { written_.emplace_back(part); }
   // Whether any part holds records (a set nothing was written into is given back).
@@ -55,7 +58,6 @@ class SafetySet {
   std::string name_;
   std::vector<std::string> written_;
   std::vector<std::filesystem::path> made_;  // every file of the set this station made
-  std::vector<int> held_;  // the empty files taken, open and locked while they are ours
   bool kept_ = false;
 };
 

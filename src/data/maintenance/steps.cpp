@@ -53,31 +53,71 @@ Step openWithin(Context& ctx, Workspace& ws, std::string_view file, bool exclusi
   return elapsedSince(ctx.clock, start) >= kOpenWait ? Step::Busy : Step::Failed;
 }
 
-std::string tableBytes(Table& table, const std::function<bool(Table&)>& keep, Date today,
-                       std::uint32_t& count) {
+int fieldOffset(const Table& table, std::string_view name) {
+  const int i = table.fieldIndex(name);
+  return i < 0 ? -1 : table.fields()[static_cast<std::size_t>(i)].offset;
+}
+
+bool DateRange::contains(std::string_view record) {
+  if (offset_ < 0 || record.size() < static_cast<std::size_t>(offset_) + 8) return false;
+  const std::string_view raw = record.substr(static_cast<std::size_t>(offset_), 8);
+  if (raw != last_) {
+    last_.assign(raw);
+    const Date d = STOD(raw);
+    lastIn_ = from_ <= d && d <= to_;
+  }
+  return lastIn_;
+}
+
+std::uint32_t countRecords(Table& table, const RecordFilter& keep) {
+  std::size_t rl = 1;
+  for (const Field& f : table.fields()) rl = std::max<std::size_t>(rl, f.offset + f.width);
+  std::uint32_t count = 0;
+  table.readChunks([&](std::uint32_t, std::string_view records) {
+    for (std::size_t at = 0; at + rl <= records.size(); at += rl)
+      if (keep(records.substr(at, rl))) ++count;
+    return true;
+  });
+  return count;
+}
+
+bool copyRecords(Table& table, const RecordFilter& keep, Date today, const std::filesystem::path& target,
+                 CopyBeside& copy, std::uint32_t& count, std::string& why) {
   std::vector<FieldDef> defs;
   for (const Field& f : table.fields()) defs.push_back(f);
   DbfHeader header;
-  std::string why;
   layoutFields(defs, header, why);  // the fields of an open table always lay out
   header.lastUpdate = today;
-  std::string records;
-  count = 0;
-  for (table.goTop(); !table.eof(); table.skip(1)) {
-    if (!keep(table)) continue;
-    std::string record = table.deleted() ? "*" : " ";
-    // The fields in their place in the record, as the header lays them out.
-    for (const Field& f : header.fields) {
-      const std::string_view raw = table.rawField(f.name);
-      record.resize(static_cast<std::size_t>(f.offset), ' ');
-      record += raw;
+  // The copy's records are laid out as the table's (both from the same widths, in order), so
+  // records go over as they are, runs of them at a time.
+  for (std::size_t i = 0; i < defs.size(); ++i)
+    if (table.fields()[i].offset != header.fields[i].offset) {
+      why = "ฟิลด์ของตารางวางไม่ตรงกับสำเนา";
+      return false;
     }
-    record.resize(header.recordLength, ' ');
-    records += record;
-    ++count;
-  }
+  const std::size_t rl = header.recordLength;
+  count = 0;
+  if (!copy.begin(target, why, serializeDbfHeader(header).size())) return false;
+  bool ok = true;
+  const bool read = table.readChunks([&](std::uint32_t, std::string_view records) {
+    std::size_t run = std::string_view::npos;  // where the run of records kept began
+    for (std::size_t at = 0; ok && at + rl <= records.size(); at += rl) {
+      const bool kept = keep(records.substr(at, rl));
+      if (kept) ++count;
+      if (kept && run == std::string_view::npos) {
+        run = at;
+      } else if (!kept && run != std::string_view::npos) {
+        ok = copy.append(records.substr(run, at - run), why);
+        run = std::string_view::npos;
+      }
+    }
+    if (ok && run != std::string_view::npos) ok = copy.append(records.substr(run), why);
+    return ok;
+  });
+  if (ok && !read) why = "อ่านตารางไม่ครบ";
+  ok = ok && read && copy.append("\x1A", why);
   header.count = count;
-  return serializeDbfHeader(header) + records + '\x1A';
+  return ok && copy.finish(serializeDbfHeader(header), why);
 }
 
 }  // namespace blend::maintenance

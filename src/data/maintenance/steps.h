@@ -14,6 +14,7 @@
 #include "data/table/expression_keys.h"
 #include "data/table/workspace.h"
 #include "maintenance.h"
+#include "safe_copy.h"
 
 namespace blend::maintenance {
 
@@ -53,10 +54,38 @@ std::string withoutExtension(std::string_view path);
 Step openWithin(Context& ctx, Workspace& ws, std::string_view file, bool exclusive,
                 std::string_view alias);
 
-// The records of the current order of `table` for which `keep` holds (it is asked about every
-// record, marked deleted or not), as the bytes of a new table with the same fields, each record
-// with its own deletion mark; no index.
-std::string tableBytes(Table& table, const std::function<bool(Table&)>& keep, Date today,
-                       std::uint32_t& count);
+// The records of `table` in record order for which `keep` holds (it is asked about every
+// record, marked deleted or not, with the record's bytes: the deletion mark, then the fields),
+// written as a new table with the same fields, each record with its own deletion mark and no
+// index, beside `target`: `copy` is begun there and finished (read back and checked), for the
+// caller to put in place. The table is read a chunk at a time and the records kept go out in
+// runs, so the copy holds no more of a large table in memory than a chunk. `count` gets how
+// many records were kept. False with the reason; a read error of the table also goes to its
+// error handler.
+using RecordFilter = std::function<bool(std::string_view record)>;
+bool copyRecords(Table& table, const RecordFilter& keep, Date today,
+                 const std::filesystem::path& target, CopyBeside& copy, std::uint32_t& count,
+                 std::string& why);
+
+// How many records of `table` `keep` holds for (read as copyRecords reads them).
+std::uint32_t countRecords(Table& table, const RecordFilter& keep);
+
+// Whether a record's date field (its bytes at `offset`) lies from `from` to `to`; records that
+// follow each other mostly share their date, so the last one is remembered. A field that is not
+// there (offset < 0) is in no range.
+class DateRange {
+ public:
+  DateRange(int offset, Date from, Date to) : offset_(offset), from_(from), to_(to) {}
+  bool contains(std::string_view record);
+
+ private:
+  int offset_;
+  Date from_, to_;
+  std::string last_;
+  bool lastIn_ = false;
+};
+
+// The offset of a field in the records of `table`, -1 when it has none of that name.
+int fieldOffset(const Table& table, std::string_view name);
 
 }  // namespace blend::maintenance

@@ -185,7 +185,7 @@ void Table::close() {
   relations_.clear();
   unlockRecords();
   detachIndex();
-  head_.unmap();
+  view_.unmap();
   file_.close();  // releases the open-mode lock with the file description
   count_ = 0;
   recno_ = 1;
@@ -224,9 +224,9 @@ void Table::refreshCount(bool checkSize) {
     // A table that is opened, searched and closed reads the header; one that goes on moving maps
     // it (mapping and the first look cost as much as a few reads). Where the file cannot be
     // mapped it is read on every move.
-    if (!head_.mapped() && ++looks_ == kLooksBeforeMapping) head_.map(file_, DbfHeader::kFixedSize);
-    if (head_.mapped()) {
-      known = head_.words(kCountOffset, words, kWords);
+    looked();
+    if (view_.mapped()) {
+      known = view_.words(kCountOffset, words, kWords);
       if (!known) reportDamage("the table was cut short while open");
     }
     if (!known) {
@@ -263,6 +263,7 @@ void Table::refreshCount(bool checkSize) {
   if (checkSize || count > count_) {
     // Never believe a count the file does not hold: the records it names are not there.
     if (const auto size = file_.size()) {
+      sizeSeen_ = *size;
       const std::uint64_t room = *size > header_.headerLength
                                      ? (*size - header_.headerLength) / header_.recordLength
                                      : 0;
@@ -276,7 +277,27 @@ void Table::refreshCount(bool checkSize) {
   count_ = count;
 }
 
+bool Table::mapView(std::uint64_t needed) {
+  const auto size = file_.size();
+  if (!size || needed > *size) return false;
+  std::uint64_t length = std::max<std::uint64_t>(*size, DbfHeader::kFixedSize);
+  length = std::min(length + length / 4 + (1u << 20), kMaxView);
+  if (needed > length || length > SIZE_MAX) return false;
+  return view_.map(file_, static_cast<std::size_t>(length));
+}
+
+bool Table::viewRecord(std::uint32_t recno, std::string& into) {
+  if (!view_.mapped()) return false;
+  const std::size_t rl = header_.recordLength;
+  const std::uint64_t at = header_.headerLength + std::uint64_t{recno - 1} * rl;
+  if (!view_.covers(at, rl) && !mapView(at + rl)) return false;
+  into.resize(rl);
+  // A copy that fails finds the file cut short: the read that follows says so.
+  return view_.copy(static_cast<std::size_t>(at), into.data(), rl);
+}
+
 bool Table::readRecord(std::uint32_t recno, std::string& into) {
+  if (viewRecord(recno, into)) return true;
   into.resize(header_.recordLength);
   const std::uint64_t at =
       header_.headerLength + std::uint64_t{recno - 1} * header_.recordLength;
@@ -319,6 +340,8 @@ bool Table::readBlock(std::uint32_t first, std::uint32_t n) {
 // would copy a whole block for one record. Such moves, and moves to far records, read the
 // record alone.
 bool Table::fetchRecord(std::uint32_t recno, std::string& into, long step) {
+  looked();
+  if (viewRecord(recno, into)) return true;
   const std::size_t rl = header_.recordLength;
   if (recno >= blockFirst_ && recno - blockFirst_ < blockCount_) {
     ++blockServed_;
@@ -458,32 +481,20 @@ bool Table::writeIndex(const std::filesystem::path& indexPath, std::string_view 
     return false;
   }
   const auto scan = [&](auto&& visit) {
-    std::string chunk;
-    const std::uint32_t perChunk =
-        std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kScanChunk / header_.recordLength));
-    for (std::uint32_t first = 1; first <= count_; first += perChunk) {
-      const std::uint32_t n = std::min(perChunk, count_ - first + 1);
-      chunk.resize(std::size_t{n} * header_.recordLength);
-      const auto got = file_.readAt(
-          header_.headerLength + std::uint64_t{first - 1} * header_.recordLength, chunk.data(),
-          chunk.size());
-      if (!got) {
-        raiseTableError(errors_,
-                        {errc::kRead, osCodeOf(file_.error()), "Read error", path_, "index"});
-        return false;
-      }
-      if (*got < chunk.size()) std::fill(chunk.begin() + static_cast<long>(*got), chunk.end(), ' ');
+    bool keyFailed = false;
+    const bool read = scanChunks(count_, [&](std::uint32_t first, std::string_view records) {
       eof_ = false;
-      for (std::uint32_t i = 0; i < n; ++i) {
-        record_.assign(chunk, std::size_t{i} * header_.recordLength, header_.recordLength);
-        recno_ = first + i;
+      for (std::size_t at = 0; at < records.size(); at += header_.recordLength) {
+        record_.assign(records.substr(at, header_.recordLength));
+        recno_ = first + static_cast<std::uint32_t>(at / header_.recordLength);
         std::string k = key->key(*this);
         // The error went to the handler once; the index stays as it was.
-        if (key->failed()) return false;
+        if ((keyFailed = key->failed())) return false;
         visit(k);
       }
-    }
-    return true;
+      return true;
+    });
+    return read && !keyFailed;
   };
   if (width == 0 && !scan([&](const std::string& k) { width = std::max(width, k.size()); })) {
     restore();
@@ -863,10 +874,14 @@ bool Table::syncCommitsByDefault() {
   return on;
 }
 
-// Both files, once the change is written: what a commit returned from is on the disk.
+// Both files, once the change is written: what a commit returned from is on the disk. The two
+// syncs run at once: each waits mostly for the disk, which serves both in about the time of one.
 bool Table::syncWritten() {
-  if (!file_.sync()) return raiseWriteError();
-  return !index_ || index_->failed() || index_->sync();
+  if (!index_ || index_->failed()) return file_.sync() || raiseWriteError();
+  bool tableOk = true;
+  const bool indexOk = index_->syncWith(file_, tableOk);
+  if (!tableOk) return raiseWriteError();
+  return indexOk;
 }
 
 bool Table::commit() { return flush(); }
@@ -1003,24 +1018,27 @@ bool Table::append() {
     raiseTableError(errors_, {errc::kAppendLock, 0, "Append lock failed", path_, "append"});
     return false;
   };
-  if (shared) {
-    const auto got = file_.tryLock(locks::kAppend, 1, OsFile::Lock::Exclusive);
-    if (got == OsFile::LockResult::Held) return busy();
-    if (got == OsFile::LockResult::Failed) return raiseWriteError();
-  }
-  const auto releaseAppendLock = [&] {
-    if (shared) file_.unlock(locks::kAppend, 1);
-  };
-  // Another station may have appended since we last looked.
-  refreshCount(true);
-  const std::uint32_t recno = count_ + 1;
   unlockRecords();
-  if (shared) {
-    const auto got = file_.tryLock(locks::record(recno), 1, OsFile::Lock::Exclusive);
-    if (got != OsFile::LockResult::Granted) {
-      releaseAppendLock();
-      return got == OsFile::LockResult::Held ? busy() : raiseWriteError();
+  // The append lock is the lock of the record after the last: whoever holds it appends that
+  // record. The count is read again once the lock is held, since another station may have
+  // appended that record and let go of it since we looked; we then try the next one.
+  std::uint32_t recno = 0;
+  for (int attempt = 0;; ++attempt) {
+    if (shared) refreshCount();
+    const std::uint32_t slot = count_ + 1;
+    if (shared) {
+      const auto got = file_.tryLock(locks::record(slot), 1, OsFile::Lock::Exclusive);
+      if (got == OsFile::LockResult::Held) return busy();
+      if (got == OsFile::LockResult::Failed) return raiseWriteError();
     }
+    sizeSeen_ = 0;
+    refreshCount(true);
+    if (count_ + 1 == slot) {
+      recno = slot;
+      break;
+    }
+    if (shared) file_.unlock(locks::record(slot), 1);
+    if (attempt == 8) return busy();  // others append faster than we look: try again later
   }
   lockedRecno_ = recno;
 
@@ -1037,12 +1055,9 @@ bool Table::append() {
   forgetBlock();
   bool ok = file_.writeAt(at, bytes.data(), bytes.size()) &&
             file_.writeAt(kStampOffset, stamp.data(), stamp.size());
-  if (ok) {
-    // Bytes a foreign writer left after the end mark would now read as part of the file.
-    const auto size = file_.size();
-    if (size && *size > at + bytes.size()) ok = file_.truncate(at + bytes.size());
-  }
-  releaseAppendLock();
+  // Bytes a foreign writer left after the end mark would now read as part of the file (the size
+  // was seen under the append lock, just before).
+  if (ok && sizeSeen_ > at + bytes.size()) ok = file_.truncate(at + bytes.size());
   if (!ok) {
     raiseWriteError();
     unlockRecords();
@@ -1157,6 +1172,36 @@ bool Table::copyOut(const std::filesystem::path& target, const RecordTest& test)
     raiseTableError(errors_,
                     {errc::kCreate, osCodeOf(fresh, out), "Create error", target, "copy"});
   return ok;
+}
+
+bool Table::readChunks(const ChunkVisit& visit) {
+  if (!requireOpen("read")) return false;
+  flush();
+  refreshCount();
+  return scanChunks(count_, visit);
+}
+
+bool Table::scanChunks(std::uint32_t count, const ChunkVisit& visit) {
+  const std::size_t rl = header_.recordLength;
+  const std::uint32_t perChunk = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kScanChunk / rl));
+  std::string chunk;
+  for (std::uint32_t first = 1; first <= count; first += perChunk) {
+    const std::uint32_t n = std::min(perChunk, count - first + 1);
+    chunk.resize(std::size_t{n} * rl);
+    const auto got = file_.readAt(header_.headerLength + std::uint64_t{first - 1} * rl,
+                                  chunk.data(), chunk.size());
+    if (!got) {
+      raiseTableError(errors_, {errc::kRead, osCodeOf(file_.error()), "Read error", path_, "read"});
+      return false;
+    }
+    if (*got < chunk.size()) {
+      // Within the count, so the file was cut short under us: what is missing reads blank.
+      reportDamage("the table is shorter than its record count");
+      std::fill(chunk.begin() + static_cast<long>(*got), chunk.end(), ' ');
+    }
+    if (!visit(first, chunk)) return false;
+  }
+  return true;
 }
 
 bool Table::importLines(const std::filesystem::path& textFile) {

@@ -3,21 +3,26 @@
 // its index and the relations that position other tables when it moves.
 //
 // Several stations (processes, possibly on other machines) may have the same table open. What
-// another station may change is kept in memory only together with a way to see the change: a
-// shared open maps the file's header (HeadView) and looks at the record count and the change
-// mark (kChangeMarkOffset) on every move, which costs no system call (where the file cannot be
-// mapped, the header is read on every move instead). Records read in a block serve the moves
-// after it only while both stay as they were; every station that writes a record puts a new
-// mark after it, so the next move of every other station reads afresh. The index does the same
-// with its own generation (IndexFile). A record is always read from the file when it is locked
-// and by skip(0). Changes to the current record are kept in its buffer until the table moves,
-// commits, unlocks or closes, and are written out (with the index brought in line) before any
-// lock that protects them is released.
+// another station may change is kept in memory only together with a way to see the change. A
+// table that is used for more than a few moves is mapped read-only (FileView): a shared open
+// looks at the record count and the change mark (kChangeMarkOffset) in the mapped header on every
+// move, and records are copied out of the mapping, all without a system call. A mapping is the
+// operating system's own copy of the file, as current as a read, so nothing kept there can fall
+// behind another station's writes. Where the file cannot be mapped (and for the first few
+// moves, so that a table opened for one search costs no mapping) records are read with system
+// calls, a block at a time for a walk; such a block serves the moves after it only while the
+// count and the mark stay as they were, and every station that writes a record puts a new mark
+// after it, so the next move of every other station reads afresh. The index does the same with
+// its own generation (IndexFile). A record is always read from the file when it is locked and by
+// skip(0). Changes to the current record are kept in its buffer until the table moves, commits,
+// unlocks or closes, and are written out (with the index brought in line) before any lock that
+// protects them is released.
 //
 // Errors go to the error handler; the operations return what happened.
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -115,9 +120,10 @@ class Table {
   bool pack();
   // Adds a blank record at the end, makes it current and locks it, releasing any other record
   // lock on this table. Until it is first written out (commit, unlock, a move) the file holds
-  // it blank and marked deleted, so a station killed before that leaves no blank live record. False when the append lock or the new record's lock is not granted
-  // (reported as an append-lock error, which the handler turns into the busy outcome) or on
-  // failure (reported).
+  // it blank and marked deleted, so a station killed before that leaves no blank live record.
+  // The append lock is the new record's own lock (that of the record after the last). False
+  // when it is not granted (another station is appending: reported as an append-lock error,
+  // which the handler turns into the busy outcome) or on failure (reported).
   bool append();
   // Locks the current record, releasing any other record lock on this table, and reads the
   // record afresh. The blank record is not in the file: there is nothing to lock, and it
@@ -179,6 +185,13 @@ class Table {
   // Writes a new table (replacing) with the same fields holding copies of the records, in the
   // current order, for which `test` holds. Ends on the blank record.
   bool copyOut(const std::filesystem::path& target, const RecordTest& test);
+  // Every record as the file holds it now, in record order, a chunk of whole records at a time
+  // (about kScanChunk bytes): `visit` gets the number of the chunk's first record and its bytes,
+  // and answers whether to go on. Records appended after the start are not visited. Reads go
+  // straight to the file, so a pass over a large table keeps no more of it in memory than one
+  // chunk. False when a read failed (reported) or `visit` stopped it.
+  using ChunkVisit = std::function<bool(std::uint32_t first, std::string_view records)>;
+  bool readChunks(const ChunkVisit& visit);
   // Appends one record per line of a text file (CR LF or LF); each line fills the table's first
   // field, which must be a character field. Releases the record lock at the end.
   bool importLines(const std::filesystem::path& textFile);
@@ -201,6 +214,18 @@ class Table {
   bool openOnce(const std::filesystem::path& path, OpenMode mode, bool& retry);
   void refreshCount(bool checkSize = false);
   bool readRecord(std::uint32_t recno, std::string& into);
+  // readChunks over records 1 to `count`, as the count stands.
+  bool scanChunks(std::uint32_t count, const ChunkVisit& visit);
+  // From the mapped file, when it is mapped and holds the record (mapping more of the file when it
+  // has grown); false when the record must be read with a system call.
+  bool viewRecord(std::uint32_t recno, std::string& into);
+  // Maps the file (again), far enough to reach byte `needed` and some room beyond for what is
+  // appended later; false when it cannot be mapped or does not reach `needed`.
+  bool mapView(std::uint64_t needed = 0);
+  // Counts a look at the file and maps it at the kLooksBeforeMapping-th.
+  void looked() {
+    if (!view_.mapped() && ++looks_ == kLooksBeforeMapping) mapView();
+  }
   bool fetchRecord(std::uint32_t recno, std::string& into, long step);
   bool readBlock(std::uint32_t first, std::uint32_t n);
   void forgetBlock() { blockCount_ = 0; }
@@ -229,6 +254,7 @@ class Table {
   DbfHeader header_;
   OpenMode mode_ = OpenMode::Shared;
   std::uint32_t count_ = 0;
+  std::uint64_t sizeSeen_ = 0;  // the file's size when refreshCount last asked for it
 
   // Whole-table passes (index builds, packs) read and write this many bytes at a time.
   static constexpr std::size_t kScanChunk = 1 << 20;
@@ -247,8 +273,10 @@ class Table {
   static constexpr std::uint32_t kNearShare = 16;
   std::uint32_t blockServed_ = kNearShare;
   std::uint32_t nearRun_ = 0;  // near moves in a row that read their record alone
-  HeadView head_;  // shared opens: the header as the file holds it now
+  FileView view_;  // the file as it is now: header (shared opens) and records
   static constexpr std::uint32_t kLooksBeforeMapping = 16;
+  // A mapping reaches at most this far; records beyond are read with system calls.
+  static constexpr std::uint64_t kMaxView = std::uint64_t{1} << 36;
   std::uint32_t looks_ = 0;
   std::uint32_t seenCount_ = 0;
   std::uint64_t seenMark_ = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -42,7 +43,7 @@ constexpr char kLeaf = 1;
 constexpr char kBranch = 2;
 
 // Pages kept in memory; beyond, leaves are let go (IndexFile::trimCache).
-constexpr std::size_t kCacheLimit = 4096;
+std::atomic<std::size_t> gCacheLimit{4096};
 // Pages read at once when a walk moves on to a leaf not in the cache: a built index has its
 // leaves in order, so one read under one lock serves the steps over several leaves.
 constexpr int kWalkAhead = 16;
@@ -183,7 +184,9 @@ bool IndexFile::parseHeader(const char* p, Header& h) {
 
 bool IndexFile::readHeader() {
   std::array<char, 2 * kSlotSize> page0{};
-  const auto got = file_.readAt(0, page0.data(), page0.size());
+  const auto got = view_.copy(0, page0.data(), page0.size())
+                       ? std::optional<std::size_t>(page0.size())
+                       : file_.readAt(0, page0.data(), page0.size());
   if (!got) {
     fail(errc::kRead, osCodeOf(file_.error()), "Read error");
     return false;
@@ -230,12 +233,17 @@ bool IndexFile::readHeader() {
 // what every look-up passes through, and a long walk keeps the branches above the leaves it is
 // on. Emptying the whole cache made a walk over a large index read its branches again and
 // again.
+void IndexFile::setCacheLimit(std::size_t pages) {
+  gCacheLimit.store(std::max<std::size_t>(pages, 1), std::memory_order_relaxed);
+}
+
 void IndexFile::trimCache() {
-  if (cache_.size() <= kCacheLimit) return;
+  const std::size_t limit = gCacheLimit.load(std::memory_order_relaxed);
+  if (cache_.size() <= limit) return;
   cachedPathValid_ = false;
-  for (auto it = cache_.begin(); it != cache_.end() && cache_.size() > kCacheLimit / 4 * 3;)
+  for (auto it = cache_.begin(); it != cache_.end() && cache_.size() > limit / 4 * 3;)
     it = it->second[0] == kLeaf ? cache_.erase(it) : std::next(it);
-  if (cache_.size() > kCacheLimit) cache_.clear();
+  if (cache_.size() > limit) cache_.clear();
 }
 
 bool IndexFile::sync() {
@@ -245,7 +253,24 @@ bool IndexFile::sync() {
   return false;
 }
 
+bool IndexFile::syncWith(OsFile& table, bool& tableOk) {
+  if (failed_ || !file_.isOpen()) {
+    tableOk = table.sync();
+    return false;
+  }
+  bool mine = true;
+  OsFile::syncBoth(table, file_, tableOk, mine);
+  if (mine) return true;
+  fail(errc::kWrite, osCodeOf(file_.error()), "Write error");
+  return false;
+}
+
 void IndexFile::fail(int genCode, int osCode, const std::string& description) {
+  if (cacheOnly_) {
+    // Without the lock a change may have begun: asked again under the lock before believed.
+    missed_ = true;
+    return;
+  }
   if (failed_) return;
   failed_ = true;
   raiseTableError(errors_, {genCode, osCode, description, path_, "index"});
@@ -482,22 +507,32 @@ bool IndexFile::current() {
          other < mine;
 }
 
+bool IndexFile::mapView() {
+  const auto size = file_.size();
+  if (!size) return false;
+  std::uint64_t length = std::max<std::uint64_t>(*size, 2 * kSlotSize);
+  length += length / 4 + 64 * kPageSize;
+  if (length > SIZE_MAX) return false;
+  return view_.map(file_, static_cast<std::size_t>(length));
+}
+
 template <class R, class Op>
 R IndexFile::reading(R failed, Op&& op) {
   if (failed_ || !file_.isOpen()) return failed;
-  // Page 0 is mapped once the index has been read a few times (mapping and the first look cost
-  // as much as a few locked reads); where the file cannot be mapped every read takes the lock.
-  if (!private_ && !view_.mapped() && ++reads_ == kReadsBeforeMapping)
-    view_.map(file_, 2 * kSlotSize);
+  // The file is mapped once the index has been read a few times (mapping and the first look
+  // cost as much as a few locked reads); where it cannot be mapped every read takes the lock.
+  if (!view_.mapped() && ++reads_ == kReadsBeforeMapping) mapView();
   if (!private_ && current()) {
-    // Nothing changed since the pages were read: they are the tree. A miss leaves the answer
-    // unfinished (and anything remembered on the way true of this tree); it is asked again
-    // under the lock.
+    // Nothing changed since the pages were read: they are the tree, and so are the pages of the
+    // view while the generation stays. A miss leaves the answer unfinished (and anything
+    // remembered on the way true of this tree); it is asked again under the lock.
+    trimCache();
     cacheOnly_ = true;
     missed_ = false;
+    unlockedCopy_ = false;
     R answer = op();
     cacheOnly_ = false;
-    if (!missed_) return answer;
+    if (!missed_ && (!unlockedCopy_ || current())) return answer;
     missed_ = false;
   }
   ReadScope scope(*this);
@@ -520,6 +555,16 @@ const char* IndexFile::page(std::uint32_t number, int ahead) {
   }
   auto it = cache_.find(number);
   if (it != cache_.end()) return it->second.data();
+  const std::uint64_t at = std::uint64_t{number} * kPageSize;
+  // Under the lock (or alone) a page beyond the view is in a file that has grown: mapped again.
+  if (!cacheOnly_ && view_.mapped() && !view_.covers(at, kPageSize)) mapView();
+  if (view_.covers(at, kPageSize)) {
+    std::vector<char> copy(kPageSize);
+    if (view_.copy(static_cast<std::size_t>(at), copy.data(), kPageSize)) {
+      unlockedCopy_ = unlockedCopy_ || cacheOnly_;
+      return cache_.insert_or_assign(number, std::move(copy)).first->second.data();
+    }
+  }
   if (cacheOnly_) {
     missed_ = true;
     return nullptr;
@@ -850,11 +895,26 @@ class IndexFile::Change {
     // else: the page stays unused until the index is next rebuilt.
     std::map<std::uint32_t, std::vector<char>*> ordered;
     for (auto& [number, data] : fresh_) ordered.emplace(number, &data);
-    for (const auto& [number, data] : ordered)
-      if (!f_.file_.writeAt(std::uint64_t{number} * kPageSize, data->data(), kPageSize)) {
-        f_.fail(errc::kWrite, osCodeOf(f_.file_.error()), "Write error");
-        return false;
-      }
+    // Pages that follow each other go in one write: a change mostly reuses the pages the change
+    // before it freed, which lie together.
+    std::string run;
+    std::uint32_t runStart = 0;
+    const auto writeRun = [&] {
+      if (run.empty()) return true;
+      const bool ok = f_.file_.writeAt(std::uint64_t{runStart} * kPageSize, run.data(), run.size());
+      run.clear();
+      return ok;
+    };
+    bool written = true;
+    for (const auto& [number, data] : ordered) {
+      if (!run.empty() && number != runStart + run.size() / kPageSize) written = written && writeRun();
+      if (run.empty()) runStart = number;
+      run.append(data->data(), kPageSize);
+    }
+    if (!(written && writeRun())) {
+      f_.fail(errc::kWrite, osCodeOf(f_.file_.error()), "Write error");
+      return false;
+    }
     const int slot = 1 - f_.currentSlot_;
     const std::string header = serializeHeader(h_);
     if (!f_.file_.writeAt(slot * kSlotSize, header.data(), header.size())) {
@@ -1058,6 +1118,7 @@ bool IndexFile::change(const std::function<bool(Change&)>& work, std::uint32_t t
     fail(errc::kWrite, oserr::kAccessDenied, "Write error");
     return false;
   }
+  if (!view_.mapped() && ++reads_ == kReadsBeforeMapping) mapView();
   const bool lock = !private_;
   if (lock && !file_.waitLock(locks::kIndex, 1, OsFile::Lock::Exclusive)) {
     fail(errc::kWrite, osCodeOf(file_.error()), "Lock error");
@@ -1139,7 +1200,10 @@ bool IndexFile::rekey(std::uint32_t recno, const std::string& before, const std:
       },
       tableCount, table_.keyOf,
       [&] {
-        if (!writeIntent(recno, before)) return false;
+        // A record the index does not cover yet (appended, and written now for the first time)
+        // needs no intent: should this station die before the header below is written, the next
+        // change adds it from the table with whatever else was appended beyond that count.
+        if (recno <= header_.tableCount && !writeIntent(recno, before)) return false;
         ran = true;
         wrote = writeRecord();
         return true;

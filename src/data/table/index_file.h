@@ -11,10 +11,14 @@
 //
 // Stations read the tree under a shared lock on the index file and change it under an exclusive
 // one. A station that has its table exclusively needs neither and keeps its cache throughout.
-// Page 0 is also mapped (HeadView): when it shows that the generation our pages were read under
-// is still the newest, a read that finds every page it needs among them answers without the lock
-// or a system call; a read that needs any other page takes the lock and reads the header afresh.
-// Pages are never read without the lock: a later change may reuse a page of the tree we know.
+// An index that is read more than a few times is also mapped read-only (FileView): when page 0
+// shows that the generation our pages were read under is still the newest, a read answers
+// without the lock or a system call, from the pages in the cache and pages copied out of the
+// mapping. A change never writes a page of the tree it replaces, only pages that tree does not
+// use, and writes its header last, so pages copied while the generation stays the same are that
+// tree's pages: such a read counts only when page 0 still shows the same generation after it,
+// and is otherwise asked again under the lock (a later change may reuse a page of the tree we
+// know, and the cache is then dropped).
 //
 // Every entry is the key (exactly the key width) followed by the record number; each subtree
 // reference carries its entry count, so the position of a key in the order is found in
@@ -25,7 +29,8 @@
 // A record and its entry are two files, so a change of a record's key is bracketed (rekey): the
 // station takes the exclusive lock, writes a header naming the record and the key it had (the
 // intent), writes the record, changes the tree and writes a header without the intent, and only
-// then lets go. The system releases a dead station's locks, so an intent seen by anyone who holds
+// then lets go. A record the index does not cover yet (just appended) needs no intent: whoever
+// changes the tree next adds the records beyond the covered count from the table. The system releases a dead station's locks, so an intent seen by anyone who holds
 // the lock (shared or exclusive) belongs to a station that died on the way; that station repairs
 // the record's entry from what the table holds (setTable) before it reads or changes the tree.
 
@@ -82,6 +87,10 @@ class IndexFile {
   bool isOpen() const { return file_.isOpen(); }
   const std::filesystem::path& path() const { return path_; }
 
+  // How many pages each index keeps in memory, for every index of the process (4096 unless
+  // set; tests make it small so that reads go to the file all the time).
+  static void setCacheLimit(std::size_t pages);
+
   // With the table open exclusively no other station touches the index: no locks, and the
   // header and pages stay cached.
   void setPrivate(bool isPrivate);
@@ -94,6 +103,9 @@ class IndexFile {
   bool failed() const { return failed_; }
   // Waits until the changes written have reached the disk; a failure is reported.
   bool sync();
+  // The same, together with `table`'s sync (OsFile::syncBoth); tableOk says whether that one
+  // succeeded (the caller reports it).
+  bool syncWith(OsFile& table, bool& tableOk);
   // The table found the index naming what the table does not hold (reported by the table): the
   // index is of no further use to this station.
   void setDamaged() { failed_ = true; }
@@ -221,10 +233,16 @@ class IndexFile {
 
   std::unordered_map<std::uint32_t, std::vector<char>> cache_;
   std::uint64_t cacheGeneration_ = 0;
-  HeadView view_;           // page 0: the two header copies
+  // Maps the file (again) with room beyond its pages for those later changes add; false where
+  // it cannot be mapped.
+  bool mapView();
+  FileView view_;            // the file: the two header copies in page 0, then the pages
   std::uint32_t reads_ = 0;  // reads before the view is mapped
-  bool cacheOnly_ = false;  // a read without the lock: a page not in the cache is a miss
+  // A read without the lock: a page neither in the cache nor in the view is a miss, and so is
+  // anything that looks damaged (it is asked again under the lock before it is believed).
+  bool cacheOnly_ = false;
   bool missed_ = false;
+  bool unlockedCopy_ = false;  // that read copied a page out of the view
   Path cachedPath_;
   Path stepPath_;  // step()'s own, kept for its room
   IndexEntry cachedEntry_;

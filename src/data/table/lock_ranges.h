@@ -15,10 +15,12 @@ constexpr std::uint64_t kBase = std::uint64_t{1} << 62;
 // the open mode: every station holds this byte shared while it has the table open shared, and
 // exclusively while it has it open exclusively, so the two modes conflict as they must;
 constexpr std::uint64_t kOpen = kBase;
-// the append lock: held while the record count is read, the new record written and the count
-// raised;
+// where earlier versions took their append lock (held while the record count was read, the new
+// record written and the count raised). The append lock is now the lock of the record after the
+// last, which those versions take too before they write it, so the two never append the same
+// record;
 constexpr std::uint64_t kAppend = kBase + 1;
-// record n's lock.
+// record n's lock; the lock of record count + 1 is the append lock.
 constexpr std::uint64_t record(std::uint32_t recno) { return kBase + 16 + recno; }
 
 // In the index file: held shared while a station reads the tree, exclusively while one

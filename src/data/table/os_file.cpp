@@ -7,8 +7,12 @@
 
 #include <csetjmp>
 #include <csignal>
+#include <cstring>
 
 #include <atomic>
+#include <condition_variable>
+#include <system_error>
+#include <thread>
 #include <bit>
 #include <cerrno>
 #include <mutex>
@@ -106,6 +110,91 @@ bool OsFile::sync() {
     return false;
   }
   return true;
+}
+
+namespace {
+
+// One helper thread for the process that syncs one file at a time for syncBoth. A forked child
+// has no such thread: it makes its own on first use.
+class SyncHelper {
+ public:
+  static SyncHelper* get() {
+    static std::mutex made;
+    static SyncHelper* helper = nullptr;
+    std::lock_guard guard(made);
+    if (!helper || helper->pid_ != ::getpid()) {
+      helper = new SyncHelper;  // one left behind in a forked child: its thread is not there
+      if (!helper->started_) {
+        delete helper;
+        helper = nullptr;
+      }
+    }
+    return helper;
+  }
+
+  // fdatasync(fd) on the helper; then wait() for its outcome (0 or the error number).
+  void start(int fd) {
+    std::lock_guard guard(mutex_);
+    fd_ = fd;
+    done_ = false;
+    wake_.notify_one();
+  }
+  int wait() {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [this] { return done_; });
+    return result_;
+  }
+
+ private:
+  SyncHelper() : pid_(::getpid()) {
+    try {
+      std::thread([this] { run(); }).detach();
+      started_ = true;
+    } catch (const std::system_error&) {
+    }
+  }
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return fd_ >= 0; });
+      const int fd = std::exchange(fd_, -1);
+      lock.unlock();
+      int result = 0;
+      while (::fdatasync(fd) != 0) {
+        if (errno == EINTR) continue;
+        result = errno;
+        break;
+      }
+      lock.lock();
+      result_ = result;
+      done_ = true;
+      finished_.notify_one();
+    }
+  }
+
+  const pid_t pid_;
+  bool started_ = false;
+  std::mutex mutex_;
+  std::condition_variable wake_, finished_;
+  int fd_ = -1;
+  bool done_ = true;
+  int result_ = 0;
+};
+
+}  // namespace
+
+void OsFile::syncBoth(OsFile& first, OsFile& second, bool& firstOk, bool& secondOk) {
+  SyncHelper* helper = SyncHelper::get();
+  if (!helper) {
+    firstOk = first.sync();
+    secondOk = second.sync();
+    return;
+  }
+  helper->start(second.fd_);
+  firstOk = first.sync();
+  const int result = helper->wait();
+  secondOk = result == 0;
+  if (!secondOk) second.error_ = result;
 }
 
 bool OsFile::isAt(const std::filesystem::path& path) {
@@ -221,7 +310,7 @@ void ensureBusHandler() {
 
 }  // namespace
 
-bool HeadView::map(const OsFile& file, std::size_t length) {
+bool FileView::map(const OsFile& file, std::size_t length) {
   unmap();
   if (file.fd_ < 0 || length == 0) return false;
   ensureBusHandler();
@@ -232,7 +321,7 @@ bool HeadView::map(const OsFile& file, std::size_t length) {
   return true;
 }
 
-void HeadView::unmap() {
+void FileView::unmap() {
   if (base_) ::munmap(base_, length_);
   base_ = nullptr;
   length_ = 0;
@@ -258,9 +347,34 @@ namespace {
   return true;
 }
 
+// The same guard around a plain copy.
+[[gnu::noinline]] bool guardedCopy(const void* from, void* out, std::size_t n) {
+  sigjmp_buf jump;
+  sigjmp_buf* const outer = lookInProgress;
+  if (sigsetjmp(jump, 0) != 0) {
+    lookInProgress = outer;
+    return false;
+  }
+  lookInProgress = &jump;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(out, from, n);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  lookInProgress = outer;
+  return true;
+}
+
 }  // namespace
 
-bool HeadView::words(std::size_t offset, std::uint32_t* out, std::size_t n) {
+bool FileView::copy(std::size_t offset, void* out, std::size_t n) {
+  if (!covers(offset, n)) return false;
+  if (!guardedCopy(static_cast<const char*>(base_) + offset, out, n)) {
+    unmap();
+    return false;
+  }
+  return true;
+}
+
+bool FileView::words(std::size_t offset, std::uint32_t* out, std::size_t n) {
   if (!base_ || offset + 4 * n > length_) return false;
   const auto* at = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(base_) + offset);
   if (!guardedLoad(at, out, n)) {
@@ -272,9 +386,9 @@ bool HeadView::words(std::size_t offset, std::uint32_t* out, std::size_t n) {
   return true;
 }
 
-bool HeadView::le32(std::size_t offset, std::uint32_t& value) { return words(offset, &value, 1); }
+bool FileView::le32(std::size_t offset, std::uint32_t& value) { return words(offset, &value, 1); }
 
-bool HeadView::le64(std::size_t offset, std::uint64_t& value) {
+bool FileView::le64(std::size_t offset, std::uint64_t& value) {
   std::uint32_t w[2];
   if (!words(offset, w, 2)) return false;
   value = std::uint64_t{w[1]} << 32 | w[0];

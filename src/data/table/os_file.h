@@ -48,6 +48,10 @@ class OsFile {
   bool truncate(std::uint64_t length);
   // Waits until what was written has reached the disk (fdatasync).
   bool sync();
+  // The same for two files at once: the second's sync runs on a helper thread while the first's
+  // runs here, so the wait is about that of one (the disk serves both together). Each flag says
+  // whether that file's sync succeeded.
+  static void syncBoth(OsFile& first, OsFile& second, bool& firstOk, bool& secondOk);
   // Whether `path` still names this open file: not when the file was renamed away or another
   // put in its place since it was opened (a packed table renamed over it).
   bool isAt(const std::filesystem::path& path);
@@ -64,16 +68,18 @@ class OsFile {
   void unlock(std::uint64_t offset, std::uint64_t length);
 
  private:
-  friend class HeadView;
+  friend class FileView;
   int fd_ = -1;
   bool readOnly_ = false;
   int error_ = 0;
 };
 
-// The first bytes of an open file, mapped read-only from the operating system's own copy of the
-// file: a look at the view returns what a read of those bytes would return at that moment,
-// another station's writes included, without a system call. It is a window on the file, not a
-// copy of it kept by us, so it cannot fall behind the file the way a copy can.
+// An open file mapped read-only from the operating system's own copy of it: a look at the view
+// returns what a read of those bytes would return at that moment, another station's writes
+// included, without a system call. It is a window on the file, not a copy of it kept by us, so
+// it cannot fall behind the file the way a copy can. The view may reach beyond the file's end
+// (room for what stations append later); bytes the file does not hold are never looked at,
+// since every record number and page number is checked against the file's own count first.
 //
 // Nothing in this engine cuts a file that another station has open (creating and packing need it
 // exclusively), but an administrator can: a back-up copied over a live table empties it first.
@@ -81,18 +87,23 @@ class OsFile {
 // the process, chained to whatever handler was there before, and a jump back from it only while
 // a look is in progress) and answer that the view is gone, so the caller reports a changed file
 // instead of the station dying. A look costs no system call.
-class HeadView {
+class FileView {
  public:
-  HeadView() = default;
-  ~HeadView() { unmap(); }
-  HeadView(const HeadView&) = delete;
-  HeadView& operator=(const HeadView&) = delete;
+  FileView() = default;
+  ~FileView() { unmap(); }
+  FileView(const FileView&) = delete;
+  FileView& operator=(const FileView&) = delete;
 
   // Maps the first `length` bytes; false, and no view, where the system or the drive cannot map
   // the file (the caller then reads the bytes with system calls instead).
   bool map(const OsFile& file, std::size_t length);
   void unmap();
   bool mapped() const { return base_ != nullptr; }
+  std::size_t length() const { return length_; }
+  // Whether [offset, offset + n) lies within the view.
+  bool covers(std::uint64_t offset, std::size_t n) const {
+    return base_ && offset <= length_ && n <= length_ - offset;
+  }
 
   // Little-endian numbers at `offset` (a multiple of 4) as the file holds them now; le64 is two
   // 4-byte looks. A look that meets another station's write half-way may see part of it: callers
@@ -103,6 +114,9 @@ class HeadView {
   bool le64(std::size_t offset, std::uint64_t& value);
   // n consecutive little-endian 4-byte numbers from `offset`, in one look.
   bool words(std::size_t offset, std::uint32_t* out, std::size_t n);
+  // n bytes from `offset` copied out, as a read of them would give them; false (and the view
+  // unmapped) when the file no longer reaches them.
+  bool copy(std::size_t offset, void* out, std::size_t n);
 
  private:
   void* base_ = nullptr;

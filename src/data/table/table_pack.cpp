@@ -158,7 +158,8 @@ bool Table::pack() {
     return false;
   }
   syncFolderOf(path_);
-  head_.unmap();
+  view_.unmap();
+  looks_ = 0;
   file_ = std::move(copy);  // the old file, and its locks, go
   header_.count = keptCount;
   count_ = keptCount;

@@ -10,9 +10,10 @@ trap 'rm -rf "$dir"' EXIT
 cd "$dir"
 purge() { "$blendtab" delete "$1" --from 2026-12-01 --to 2026-12-02; }
 live() { for t in WDATA DETAIL BATCHING; do "$blendtab" dump "$1/DATA/$t" | grep -v '^\*' | sort; done; }
+# A set left by a killed run may hold no records (its parts are empty tables from the start).
 kept() {
   for f in "$1"/BACKUP/DEL*.dbf; do
-    [ -s "$f" ] && "$blendtab" dump "$f" | tail -n +2 | grep -v '^\*'
+    [ -s "$f" ] && "$blendtab" dump "$f" | tail -n +2 | grep -v '^\*' || true
   done | sort -u
 }
 

@@ -135,6 +135,33 @@ TEST_F(Maintenance, JanuaryBackedUpDeletedAndRestoredTwiceLosesAndDoublesNothing
   for (int round = 0; round < 2; ++round) restoreMarked1005(before);
 }
 
+// A back-up is written a piece at a time: one of thousands of documents spans several pieces,
+// and its runs of records are cut by records out of the range and by marked ones. It holds
+// exactly the live records of the range, as an independent reader sees them.
+TEST_F(Maintenance, ABackupLargerThanItsPiecesHoldsExactlyTheLiveRecordsOfTheRange) {
+  std::vector<Doc> docs;
+  for (int i = 0; i < 9000; ++i)
+    docs.emplace_back(std::to_string(20000 + i), day(2023, 12, 30).plusDays(i % 5), i % 7 == 3);
+  addDocs(docs);
+  ui.expectMessage("BIG2.dbf เรียบร้อยแล้ว").expectMessage("BIG3.dbf เรียบร้อยแล้ว");
+  ASSERT_EQ(backupWork(ctx, tables, "BIG", kJan1, kJan31).exitCode(), 0);
+  // The rows whose date (field `at`, YYYY-MM-DD) lies in January.
+  const auto january = [](const std::vector<std::string>& all, int at) {
+    std::vector<std::string> out;
+    for (const std::string& row : all) {
+      std::size_t from = 0;
+      for (int f = 0; f < at; ++f) from = row.find('|', from) + 1;
+      if (row.compare(from, 8, "2024-01-") == 0) out.push_back(row);
+    }
+    return out;
+  };
+  const auto source = workRows();
+  EXPECT_EQ(rows(backup("BIG1.dbf")), january(source.at("WDATA"), 1));
+  EXPECT_EQ(rows(backup("BIG3.dbf")), january(source.at("BATCHING"), 5));
+  EXPECT_GT(fs::file_size(backup("BIG3.dbf")), 2u << 20);  // pieces are 1 MiB
+  EXPECT_EQ(recordsIn(backup("BIG1.dbf")), january(source.at("WDATA"), 1).size());
+}
+
 TEST_F(Maintenance, ARestoreWaitsOutAnotherStationRestoringTheSameSetAndAddsNothing) {
   ui.expectMessage("ABC2.dbf เรียบร้อยแล้ว").expectMessage("ABC3.dbf เรียบร้อยแล้ว");
   backupWork(ctx, tables, "ABC", kJan1, kJan31);

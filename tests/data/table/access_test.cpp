@@ -133,15 +133,15 @@ TEST_F(Access, RecLockAndAddRecWaitForTheOtherStation) {
   EXPECT_TRUE(REC_LOCK(ctx, ws, 0));
   EXPECT_EQ(mine->lockedRecord(), mine->recNo());
 
-  OsFile appender;
+  OsFile appender;  // another station appending record 4
   ASSERT_TRUE(appender.open(file("Rawmat.dbf")));
-  ASSERT_EQ(appender.tryLock(locks::kAppend, 1, OsFile::Lock::Exclusive),
+  ASSERT_EQ(appender.tryLock(locks::record(4), 1, OsFile::Lock::Exclusive),
             OsFile::LockResult::Granted);
   start = clock.seconds;
   EXPECT_FALSE(ADD_REC(ctx, ws, 1));
   EXPECT_GE(clock.seconds - start, 1);
   clock.sleeps = 0;
-  clock.event = [&] { appender.unlock(locks::kAppend, 1); };
+  clock.event = [&] { appender.unlock(locks::record(4), 1); };
   EXPECT_TRUE(ADD_REC(ctx, ws, 0));
   EXPECT_EQ(mine->recNo(), 4u);
   EXPECT_TRUE(REC_LOCK(ctx, ws, 0));  // already ours: granted at once

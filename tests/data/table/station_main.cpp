@@ -13,9 +13,10 @@
 //   table_station append DIR STATION FIRSTSEQ COUNT
 //                                           appends COUNT records under the write protocol,
 //                                           saying "A SEQ CODE" once each is committed
-//   table_station walk  DIR SECONDS         reads JOBS (walks, key searches) for SECONDS,
+//   table_station walk  DIR SECONDS [PAGES] reads JOBS (walks, key searches) for SECONDS,
 //                                           saying "ready" once open and "error: ..." for
-//                                           every error reported to it
+//                                           every error reported to it; with PAGES, its index
+//                                           keeps no more pages than that in memory
 //
 // JOBS has CODE C(12) (the index key), STATION N(3), SEQ N(7), TOTAL N(9). The counter record
 // has the code "#COUNTER". Exit code 0 when every operation succeeded.
@@ -116,6 +117,7 @@ int main(int argc, char** argv) {
   if (mode == "walk") {
     if (argc < 4) return 2;
     errors.toOutput = true;
+    if (argc > 4) IndexFile::setCacheLimit(static_cast<std::size_t>(std::atoi(argv[4])));
     if (!OPEN(ctx, ws, dir, "JOBS", "CODE", false, "JOBS", "JOBS")) return 1;
     Table& jobs = *ws.current();
     say("ready");

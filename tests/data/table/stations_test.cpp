@@ -90,6 +90,23 @@ TEST_F(ManyStations, AppendAndUpdateTogetherWithoutLosingAnything) {
   EXPECT_EQ(t.field("SEQ").number(), 150);
 }
 
+// Readers walk and search the index (from its mapping, without the lock, while nothing
+// changes) while writers append and move keys all the time: a page a writer is changing is
+// never taken for the tree, so no reader ever finds the index damaged. The readers keep only a
+// few pages in memory, so that nearly every step takes its pages from the file.
+TEST_F(ManyStations, ReadersAmongWritersMovingKeysNeverFindTheIndexDamaged) {
+  std::vector<std::unique_ptr<ChildProcess>> writers, readers;
+  for (int s = 1; s <= 2; ++s) start(writers, "edit", {std::to_string(s), std::to_string(s), "1"});
+  for (int i = 0; i < 400; ++i) ASSERT_TRUE(writers.front()->readLine()) << "writer stopped";
+  for (int r = 0; r < 2; ++r) start(readers, "walk", {"3", "2"});
+  for (auto& reader : readers) {
+    ASSERT_EQ(reader->readLine(), "ready");
+    while (const auto line = reader->readLine()) ADD_FAILURE() << *line;
+    EXPECT_EQ(reader->wait(), 0);
+  }
+  for (auto& writer : writers) writer->kill();
+}
+
 TEST_F(ManyStations, AStationKilledWhileWritingLeavesATableThatOpensAndReads) {
   std::set<std::string> codes;
   for (int round = 1; round <= 3; ++round) {

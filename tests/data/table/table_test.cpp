@@ -379,20 +379,25 @@ TEST_F(Stations, UpdatesStartFromWhatIsOnDiskAndAreWrittenBeforeUnlocking) {
   EXPECT_EQ(b->field("QTY").number(), 21);
 }
 
+// The append lock is the lock of the record after the last: a station (of this or an earlier
+// version) that holds it is appending that record.
 TEST_F(Stations, AppendTakesTheAppendLockAndLocksTheNewRecord) {
   auto a = openTable("T.DBF");
   auto b = openTable("T.DBF");
   OsFile other;
   ASSERT_TRUE(other.open(file("T.DBF")));
-  ASSERT_EQ(other.tryLock(locks::kAppend, 1, OsFile::Lock::Exclusive), OsFile::LockResult::Granted);
+  ASSERT_EQ(other.tryLock(locks::record(3), 1, OsFile::Lock::Exclusive), OsFile::LockResult::Granted);
   EXPECT_FALSE(a->append());
   EXPECT_TRUE(errors.takeBusy());
-  other.unlock(locks::kAppend, 1);
+  other.unlock(locks::record(3), 1);
 
+  // An earlier version holding its own append lock takes record 3's lock next: it finds it held.
+  ASSERT_EQ(other.tryLock(locks::kAppend, 1, OsFile::Lock::Exclusive), OsFile::LockResult::Granted);
   a->goTo(1);
   ASSERT_EQ(a->lockRecord(), LockResult::Locked);
   ASSERT_TRUE(a->append());
   EXPECT_EQ(a->recNo(), 3u);
+  EXPECT_EQ(other.tryLock(locks::record(3), 1, OsFile::Lock::Exclusive), OsFile::LockResult::Held);
   EXPECT_FALSE(a->eof());
   EXPECT_EQ(a->lockedRecord(), 3u);
   EXPECT_EQ(a->field("CODE").text(), "    ");
