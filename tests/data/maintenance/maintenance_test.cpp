@@ -448,16 +448,14 @@ TEST_F(Maintenance, StationsTakingSafetySetsAtTheSameMomentNeverShareOne) {
   std::vector<std::string> taken;
   for (std::size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1)
     taken.push_back(all.substr(at, end - at));
-  // Every station has a set of its own. The names need not run without a gap: a station's sweep
-  // may remove another's part in the instant between its creation and its lock, and that
-  // station then takes the next name, leaving the first free for a later deletion.
-  ASSERT_EQ(taken.size(), std::size_t{kStations});
+  // Every station has a set of its own, and the names run without a gap: a name is taken by
+  // linking in a part already written beside it, so no station ever meets another's part half
+  // made.
   std::sort(taken.begin(), taken.end());
-  EXPECT_EQ(std::adjacent_find(taken.begin(), taken.end()), taken.end());
-  for (const std::string& name : taken) {
-    EXPECT_EQ(name.substr(0, 3), "DEL") << name;
+  EXPECT_EQ(taken, (std::vector<std::string>{"DEL0001", "DEL0002", "DEL0003", "DEL0004", "DEL0005",
+                                             "DEL0006"}));
+  for (const std::string& name : taken)
     EXPECT_TRUE(std::filesystem::exists(nativePath(settings.CDRV3, name + "1.dbf"))) << name;
-  }
 }
 
 TEST_F(Maintenance, CodeTablesArePutBackOnlyWhereNoStationHasThemAndTheirIndexesGo) {
