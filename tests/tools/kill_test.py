@@ -190,11 +190,19 @@ def writes_of(args, start, scratch):
     return points
 
 
+# strace counts the calls of a kind for "when=" only up to this; a later call cannot be a kill
+# point (a restore of 15,000 documents makes some 490,000 pwrite64 calls).
+STRACE_MAX_WHEN = 65535
+
+
 def chosen(points):
-    if POINTS == "all" or len(points) <= int(POINTS):
-        return list(range(len(points)))
+    """The kill points to try, as indexes into points: spread evenly over the writes strace can
+    reach."""
+    reachable = [i for i, (_, k) in enumerate(points) if k <= STRACE_MAX_WHEN]
+    if POINTS == "all" or len(reachable) <= int(POINTS):
+        return reachable
     n = int(POINTS)
-    return sorted({round(i * (len(points) - 1) / (n - 1)) for i in range(n)})
+    return sorted({reachable[round(i * (len(reachable) - 1) / (n - 1))] for i in range(n)})
 
 
 def kill_everywhere(name, args, start, scratch):
@@ -229,9 +237,11 @@ def kill_everywhere(name, args, start, scratch):
             print("%s killed before write %d of %d (%s #%d):\n  %s" % (
                 name, i + 1, len(points), kind, k, "\n  ".join(found)))
         shutil.rmtree(inst)
-    print("%s: killed before %d of its %d writes, run again: %s" % (
-        name, len(picked), len(points), "all as a clean run" if not failures else
-        "%d differ" % failures), flush=True)
+    beyond = sum(1 for _, k in points if k > STRACE_MAX_WHEN)
+    print("%s: killed before %d of its %d writes%s, run again: %s" % (
+        name, len(picked), len(points),
+        " (%d beyond strace's count, not tried)" % beyond if beyond else "",
+        "all as a clean run" if not failures else "%d differ" % failures), flush=True)
     return failures
 
 
