@@ -3,20 +3,21 @@
 // in the station's large screen font.
 #include <QApplication>
 #include <QDir>
-#include <QFile>
+#include <QTemporaryFile>
 #include <gtest/gtest.h>
 
 #include "ui/fonts.h"
 
 int main(int argc, char** argv) {
-  const QString config = QDir::temp().filePath(QStringLiteral("blendctl-screen-800x600.json"));
-  QFile file(config);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+  // A file of this process's own: the tests run as processes side by side, and one writing a
+  // shared file while another's platform read it made the reader fail to start.
+  QTemporaryFile file(QDir::temp().filePath(QStringLiteral("blendctl-screen-800x600-XXXXXX.json")));
+  if (!file.open() ||
       file.write(R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 800, "height": 600,
-                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0)
+                    "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0 ||
+      !file.flush())
     return 2;
-  file.close();
-  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.toLocal8Bit());
+  qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + file.fileName().toLocal8Bit());
   QApplication app(argc, argv);
   blend::installThaiFontSubstitutions();
   // The demo's screen font (MAIN.INI [Font] Height0=-25), as the station sets it.
