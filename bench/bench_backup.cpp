@@ -128,12 +128,5 @@ void printSummary() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  registerAll();
-  benchmark::RunSpecifiedBenchmarks();
-  printSummary();
-  std::fflush(stdout);
-  benchmark::Shutdown();
-  return 0;
+  return blend::bench::runWithSummary(argc, argv, printSummary, registerAll);
 }

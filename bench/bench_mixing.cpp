@@ -164,10 +164,11 @@ BENCHMARK(BM_MixingTick)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void printSummary() {
   blend::bench::summaryHeader("the mixing run's poll tick against its frames' time on the line");
+  if (summaryLine <= 0) return;  // the tick was not measured (filtered out or failed)
   char a[48], b[48], ratio[48];
   std::snprintf(a, sizeof a, "%.2f us (longest %.2f ms)", 1e6 * summaryTick, 1e3 * summaryLongest);
   std::snprintf(b, sizeof b, "%.1f ms", 1e3 * summaryLine);
-  const double share = summaryLine > 0 ? summaryTick / summaryLine : 0;
+  const double share = summaryTick / summaryLine;
   std::snprintf(ratio, sizeof ratio, "%.3f %%", 100 * share);
   blend::bench::figureRow("a poll tick's CPU, share of its line time", "the tick's frames at 9600 baud",
                           a, b, ratio, "under 2 %", share < 0.02, "the line's time: " + std::string(b));
@@ -176,11 +177,5 @@ void printSummary() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  printSummary();
-  std::fflush(stdout);
-  benchmark::Shutdown();
-  return 0;
+  return blend::bench::runWithSummary(argc, argv, printSummary);
 }

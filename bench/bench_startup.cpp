@@ -163,20 +163,15 @@ void printSummary() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  for (int round = 1; round <= kRounds; ++round)
-    for (const bool ours : {true, false}) {
-      const std::string name = ours ? "startup_ours" : "startup_bare";
-      benchmark::RegisterBenchmark((name + "/round:" + std::to_string(round)).c_str(),
-                                   [name, ours](benchmark::State& s) { startUp(s, ours, name); })
-          ->Iterations(1)
-          ->UseManualTime()
-          ->Unit(benchmark::kMillisecond);
-    }
-  benchmark::RunSpecifiedBenchmarks();
-  printSummary();
-  std::fflush(stdout);
-  benchmark::Shutdown();
-  return 0;
+  return blend::bench::runWithSummary(argc, argv, printSummary, [] {
+    for (int round = 1; round <= kRounds; ++round)
+      for (const bool ours : {true, false}) {
+        const std::string name = ours ? "startup_ours" : "startup_bare";
+        benchmark::RegisterBenchmark((name + "/round:" + std::to_string(round)).c_str(),
+                                     [name, ours](benchmark::State& s) { startUp(s, ours, name); })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+      }
+  });
 }

@@ -222,4 +222,18 @@ inline std::string medianText(const std::string& name) {
   return s ? sampleText(*s) : "n/a";
 }
 
+// The main of every program with a summary: its benchmarks (those registered statically and
+// any `registerMore` adds once the arguments are read), then its summary rows.
+inline int runWithSummary(int argc, char** argv, void (*printSummary)(),
+                          const std::function<void()>& registerMore = {}) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (registerMore) registerMore();
+  benchmark::RunSpecifiedBenchmarks();
+  printSummary();
+  std::fflush(stdout);
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace blend::bench
