@@ -12,6 +12,7 @@
 //  - appends under the write protocol: SQLite with synchronous=OFF, a transaction a row (the
 //    commit hands the row to the operating system, as ours does); and with every commit synced,
 //    against SQLite's synchronous=FULL and the floor of one appended record and one fdatasync;
+//    each side's files dropped from the page cache first, as after a start of the machine;
 //  - blendtab dump: the sqlite3 shell's -csv output of the whole table.
 // SQLite runs as its best users run it: WAL, a 256 MiB page cache, mmap_size over the whole
 // database, every statement (BEGIN and COMMIT too) prepared once, and only the indexes the engine
@@ -418,10 +419,27 @@ void dump(benchmark::State& state, bool ours, const std::string& name) {
 
 // ----- appends (last: they grow both tables)
 
+// Each side's files are written back and dropped from the page cache before its appends, as a
+// station's files stand after the machine starts: read back from the disk in small pieces. As
+// the bench leaves them, written in one stream, they sit in the cache in folios of up to 2 MiB,
+// and every small write into one costs the kernel a pass over all its blocks (the station's
+// appends cost half as much again that way, and SQLite's write-ahead log, a file of its own
+// written page by page, does not pay it).
+void dropFromCache(const std::vector<fs::path>& files) {
+  for (const fs::path& path : files) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) continue;
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
 // Append lock, new record locked, fields assigned, commit, unlock; the index kept. With sync
 // commits every commit waits until the record and what the index needs are on the disk.
 void oursAppend(benchmark::State& state, bool synced, const std::string& name) {
   Data& d = data();
+  dropFromCache({d.wdata, d.index});
   Opened o(d, d.wdata, OpenMode::Shared, &d.index);
   Table& t = o.t;
   t.setSyncCommits(synced);
@@ -452,6 +470,8 @@ void sqliteAppend(benchmark::State& state, bool synced, const std::string& name)
   Data& d = data();
   Sqlite& s = d.sql();
   s.exec("DROP INDEX IF EXISTS wdata_company");
+  s.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+  dropFromCache({d.sqlitePath, d.sqlitePath.string() + "-wal"});
   s.exec(synced ? "PRAGMA synchronous=FULL" : "PRAGMA synchronous=OFF");
   sqlite3_stmt* begin = s.prepare("BEGIN IMMEDIATE");
   sqlite3_stmt* commit = s.prepare("COMMIT");

@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <map>
 
 #include "lock_ranges.h"
 #include "table_errors.h"
@@ -893,11 +892,14 @@ class IndexFile::Change {
     for (std::uint32_t page : freed_)
       if (h_.freePages.size() < kMaxFree) h_.freePages.push_back(page);
     // else: the page stays unused until the index is next rebuilt.
-    std::map<std::uint32_t, std::vector<char>*> ordered;
-    for (auto& [number, data] : fresh_) ordered.emplace(number, &data);
+    std::vector<std::pair<std::uint32_t, std::vector<char>*>> ordered;
+    ordered.reserve(fresh_.size());
+    for (auto& [number, data] : fresh_) ordered.emplace_back(number, &data);
+    std::sort(ordered.begin(), ordered.end());
     // Pages that follow each other go in one write: a change mostly reuses the pages the change
     // before it freed, which lie together.
     std::string run;
+    run.reserve(ordered.size() * kPageSize);
     std::uint32_t runStart = 0;
     const auto writeRun = [&] {
       if (run.empty()) return true;
@@ -1020,7 +1022,10 @@ class IndexFile::Change {
     if (!p) return Outcome::Failed;
     int n = pageCount(p);
     const std::size_t es = leaf ? les() : bes();
-    std::string items(p + kPageHeader, n * es);
+    // Room for the entry this adds (and a branch's second child) without moving the copy.
+    std::string items;
+    items.reserve((n + 2) * es);
+    items.assign(p + kPageHeader, n * es);
     int inserted;
     if (leaf) {
       inserted = lowerSlot(items.data(), n, es, entry);
