@@ -92,17 +92,10 @@ void cpCopy(benchmark::State& state, bool fsync, const std::string& name) {
 }
 
 void registerAll() {
-  const std::vector<std::pair<std::string, std::function<void(benchmark::State&, const std::string&)>>>
-      members = {{"backup_ours", oursBackup},
-                 {"backup_cp", [](auto& s, auto& n) { cpCopy(s, false, n); }},
-                 {"backup_cp_fsync", [](auto& s, auto& n) { cpCopy(s, true, n); }}};
-  for (int round = 1; round <= kRounds; ++round)
-    for (const auto& [name, run] : members)
-      benchmark::RegisterBenchmark((name + "/round:" + std::to_string(round)).c_str(),
-                                   [name, run](benchmark::State& s) { run(s, name); })
-          ->Iterations(1)
-          ->UseManualTime()
-          ->Unit(benchmark::kMillisecond);
+  interleave({{"backup_ours", oursBackup},
+              {"backup_cp", [](auto& s, auto& n) { cpCopy(s, false, n); }},
+              {"backup_cp_fsync", [](auto& s, auto& n) { cpCopy(s, true, n); }}},
+             kRounds);
 }
 
 void printSummary() {

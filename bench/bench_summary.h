@@ -164,6 +164,21 @@ inline void report(benchmark::State& state, const std::string& name, const Sampl
   }
 }
 
+// One run of a comparison's member: it measures, then calls report() under `name`.
+using Run = std::function<void(benchmark::State&, const std::string&)>;
+
+// The members of a comparison registered in turn, round after round, so that each side's runs
+// meet the same moments of the machine's load.
+inline void interleave(const std::vector<std::pair<std::string, Run>>& members, int rounds) {
+  for (int round = 1; round <= rounds; ++round)
+    for (const auto& [name, run] : members)
+      benchmark::RegisterBenchmark((name + "/round:" + std::to_string(round)).c_str(),
+                                   [name, run](benchmark::State& s) { run(s, name); })
+          ->Iterations(1)
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond);
+}
+
 inline std::string timeText(double seconds) {
   char text[32];
   if (seconds >= 1) std::snprintf(text, sizeof text, "%.2f s", seconds);

@@ -523,47 +523,43 @@ void fsyncFloor(benchmark::State& state, const std::string& name) {
 
 // ---------------------------------------------------------------------------------------------
 
-using Run = std::function<void(benchmark::State&, const std::string&)>;
-
-// The members of a comparison registered in turn, round after round.
-void interleave(const std::vector<std::pair<std::string, Run>>& members) {
-  for (int round = 1; round <= kRounds; ++round)
-    for (const auto& [name, run] : members)
-      benchmark::RegisterBenchmark((name + "/round:" + std::to_string(round)).c_str(),
-                                   [name, run](benchmark::State& s) { run(s, name); })
-          ->Iterations(1)
-          ->UseManualTime()
-          ->Unit(benchmark::kMillisecond);
-}
-
 void registerAll() {
   const auto w = []() -> Data& { return data(); };
   interleave({{"wdata_raw", [w](auto& s, auto& n) { rawRead(s, w().wdata, n); }},
               {"wdata_read_ours", [w](auto& s, auto& n) { oursRead(s, w().wdata, nullptr, n); }},
-              {"wdata_read_shapelib", [w](auto& s, auto& n) { shapelibRead(s, w().wdata, n); }}});
-  interleave({{"batching_raw", [w](auto& s, auto& n) { rawRead(s, w().batching, n); }},
-              {"batching_read_ours", [w](auto& s, auto& n) { oursRead(s, w().batching, nullptr, n); }},
-              {"batching_read_shapelib", [w](auto& s, auto& n) { shapelibRead(s, w().batching, n); }}});
+              {"wdata_read_shapelib", [w](auto& s, auto& n) { shapelibRead(s, w().wdata, n); }}},
+             kRounds);
+  interleave(
+      {{"batching_raw", [w](auto& s, auto& n) { rawRead(s, w().batching, n); }},
+       {"batching_read_ours", [w](auto& s, auto& n) { oursRead(s, w().batching, nullptr, n); }},
+       {"batching_read_shapelib", [w](auto& s, auto& n) { shapelibRead(s, w().batching, n); }}},
+      kRounds);
   interleave({{"walk_key_ours", [w](auto& s, auto& n) { oursRead(s, w().wdata, &w().index, n); }},
               {"walk_key_sqlite", [](auto& s, auto& n) { sqliteWalk(s, false, n); }},
               {"walk_company_ours",
                [w](auto& s, auto& n) { oursRead(s, w().wdata, &w().scatteredIndex, n); }},
-              {"walk_company_sqlite", [](auto& s, auto& n) { sqliteWalk(s, true, n); }}});
+              {"walk_company_sqlite", [](auto& s, auto& n) { sqliteWalk(s, true, n); }}},
+             kRounds);
   interleave({{"build_key_ours", [](auto& s, auto& n) { oursBuild(s, false, n); }},
               {"build_key_sqlite", [](auto& s, auto& n) { sqliteBuild(s, false, n); }},
               {"build_company_ours", [](auto& s, auto& n) { oursBuild(s, true, n); }},
-              {"build_company_sqlite", [](auto& s, auto& n) { sqliteBuild(s, true, n); }}});
+              {"build_company_sqlite", [](auto& s, auto& n) { sqliteBuild(s, true, n); }}},
+             kRounds);
   interleave({{"seek_shared_ours", [](auto& s, auto& n) { oursSeek(s, false, n); }},
               {"seek_shared_sqlite", [](auto& s, auto& n) { sqliteSeek(s, false, n); }},
               {"seek_exclusive_ours", [](auto& s, auto& n) { oursSeek(s, true, n); }},
-              {"seek_exclusive_sqlite", [](auto& s, auto& n) { sqliteSeek(s, true, n); }}});
+              {"seek_exclusive_sqlite", [](auto& s, auto& n) { sqliteSeek(s, true, n); }}},
+             kRounds);
   interleave({{"dump_ours", [](auto& s, auto& n) { dump(s, true, n); }},
-              {"dump_sqlite", [](auto& s, auto& n) { dump(s, false, n); }}});
+              {"dump_sqlite", [](auto& s, auto& n) { dump(s, false, n); }}},
+             kRounds);
   interleave({{"append_ours", [](auto& s, auto& n) { oursAppend(s, false, n); }},
-              {"append_sqlite", [](auto& s, auto& n) { sqliteAppend(s, false, n); }}});
+              {"append_sqlite", [](auto& s, auto& n) { sqliteAppend(s, false, n); }}},
+             kRounds);
   interleave({{"append_synced_ours", [](auto& s, auto& n) { oursAppend(s, true, n); }},
               {"append_synced_sqlite", [](auto& s, auto& n) { sqliteAppend(s, true, n); }},
-              {"fsync_floor", [](auto& s, auto& n) { fsyncFloor(s, n); }}});
+              {"fsync_floor", [](auto& s, auto& n) { fsyncFloor(s, n); }}},
+             kRounds);
 }
 
 void printSummary() {
