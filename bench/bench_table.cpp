@@ -11,7 +11,9 @@
 //    table: SQLite with the same index, normal and exclusive locking;
 //  - appends under the write protocol: SQLite with synchronous=OFF, a transaction a row (the
 //    commit hands the row to the operating system, as ours does); and with every commit synced,
-//    against SQLite's synchronous=FULL and the floor of one appended record and one fdatasync;
+//    against SQLite's synchronous=FULL and two floors: one appended record and one fdatasync,
+//    and the same with an index page written over in a second file, both synced as a commit
+//    syncs the station's two files;
 //    each side's files dropped from the page cache first, as after a start of the machine;
 //  - blendtab dump: the sqlite3 shell's -csv output of the whole table.
 // SQLite runs as its best users run it: WAL, a 256 MiB page cache, mmap_size over the whole
@@ -57,7 +59,7 @@ const char* const kSqlScatteredKey = "COMPANY||NUMBER";
 constexpr int kRounds = 3;
 constexpr int kSeeks = 200'000;
 constexpr int kAppends = 20'000;
-constexpr int kSyncedAppends = 200;
+constexpr int kSyncedAppends = 1'000;
 
 std::uint32_t recordCount() {
   static const std::uint32_t n = [] {
@@ -124,7 +126,7 @@ const std::string kSqliteSeek = std::string("SELECT INDENT FROM wdata WHERE ") +
 
 struct Data {
   fs::path dir;
-  fs::path wdata, batching, index, scatteredIndex, sqlitePath, fsyncPath;
+  fs::path wdata, batching, index, scatteredIndex, sqlitePath, fsyncPath, fsyncIndexPath;
   std::vector<std::string> keys;  // keys of records drawn at random from the whole table
   QuietErrors errors;
   Workspace workspace{errors};
@@ -143,6 +145,7 @@ struct Data {
     scatteredIndex = dir / "WCOMPANY.NTX";
     sqlitePath = dir / "wdata.sqlite";
     fsyncPath = dir / "fsync.dat";
+    fsyncIndexPath = dir / "fsync-index.dat";
     writeTable(wdata, findLayout("WDATA")->fields, recordCount(), wdataRecord);
     writeTable(batching, findLayout("BATCHING")->fields, recordCount(), batchingRecord);
     Table t(errors, compiler);
@@ -521,6 +524,32 @@ void fsyncFloor(benchmark::State& state, const std::string& name) {
   }
 }
 
+// The floor of a synced append as the station's files make it: a record added to the table, an
+// index page written over in the other file, both synced as a commit syncs them.
+void twoFileFloor(benchmark::State& state, const std::string& name) {
+  Data& d = data();
+  OsFile table, index;
+  if (!table.create(d.fsyncPath) || !index.create(d.fsyncIndexPath)) std::abort();
+  const std::string record(250, 'x'), page(IndexFile::kPageSize, 'p');
+  constexpr int kPages = 64;
+  for (int p = 0; p < kPages; ++p)
+    index.writeAt(std::uint64_t{IndexFile::kPageSize} * p, page.data(), page.size());
+  index.sync();
+  std::uint64_t at = 0;
+  for (auto _ : state) {
+    const Sample s = measure([&] {
+      for (int i = 0; i < kSyncedAppends; ++i) {
+        table.writeAt(at, record.data(), record.size());
+        at += record.size();
+        index.writeAt(std::uint64_t{IndexFile::kPageSize} * (i % kPages), page.data(), page.size());
+        bool tableOk = true, indexOk = true;
+        OsFile::syncBoth(table, index, tableOk, indexOk);
+      }
+    });
+    report(state, name, s, kSyncedAppends);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void registerAll() {
@@ -558,7 +587,8 @@ void registerAll() {
              kRounds);
   interleave({{"append_synced_ours", [](auto& s, auto& n) { oursAppend(s, true, n); }},
               {"append_synced_sqlite", [](auto& s, auto& n) { sqliteAppend(s, true, n); }},
-              {"fsync_floor", [](auto& s, auto& n) { fsyncFloor(s, n); }}},
+              {"fsync_floor", [](auto& s, auto& n) { fsyncFloor(s, n); }},
+              {"two_file_floor", [](auto& s, auto& n) { twoFileFloor(s, n); }}},
              kRounds);
 }
 
@@ -588,7 +618,9 @@ void printSummary() {
   // A synced commit waits for the disk: what the station feels is the wall time.
   ratioRow("append, commit synced (BLENDCTL_SYNC_COMMITS=1)", "SQLite synchronous=FULL",
            "append_synced_ours", "append_synced_sqlite", 1,
-           "one fdatasync: " + medianText("fsync_floor"), true);
+           "one fdatasync: " + medianText("fsync_floor") + "; table and index: " +
+               medianText("two_file_floor"),
+           true);
   ratioRow("blendtab dump (CSV)", "sqlite3 -csv", "dump_ours", "dump_sqlite", 1);
 }
 

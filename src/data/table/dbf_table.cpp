@@ -274,7 +274,9 @@ void Table::refreshCount(bool checkSize) {
       }
     }
   }
-  count_ = count;
+  // Our own append is not in the file's count until it is written out (its record's lock is the
+  // append lock we hold).
+  count_ = appendPending_ ? std::max(count, lockedRecno_) : count;
 }
 
 bool Table::mapView(std::uint64_t needed) {
@@ -816,11 +818,10 @@ bool Table::prepareWrite() {
 void Table::discardChanges() {
   if (!dirty_) return;
   if (appendPending_) {
-    // The append itself stays (other stations may have appended after it): the record is
-    // written blank and marked deleted, with its key, like any other.
-    record_ = blank_;
-    record_[0] = '*';
-    flush();
+    // Nothing of it is in the file yet: the append is given up whole.
+    appendPending_ = dirty_ = false;
+    keyBefore_.reset();
+    dropAppend();
     return;
   }
   dirty_ = false;
@@ -836,14 +837,21 @@ bool Table::flush() {
   forgetBlock();
   bool written = false;
   const auto writeOut = [&] {
-    const std::uint64_t at =
-        header_.headerLength + std::uint64_t{recno_ - 1} * header_.recordLength;
-    if (!file_.writeAt(at, record_.data(), record_.size())) return raiseWriteError();
-    written = true;
-    // Shared: a new change mark, after the record, so that a station that sees the mark finds
-    // the record too. The index keeps its own generation.
-    if (!exclusive() && !markChanged()) raiseWriteError();
-    return true;
+    if (appended) {
+      written = writeAppended();
+    } else {
+      const std::uint64_t at =
+          header_.headerLength + std::uint64_t{recno_ - 1} * header_.recordLength;
+      if (!file_.writeAt(at, record_.data(), record_.size())) return raiseWriteError();
+      written = true;
+      // Shared: a new change mark, after the record, so that a station that sees the mark finds
+      // the record too. The index keeps its own generation.
+      if (!exclusive() && !markChanged()) raiseWriteError();
+    }
+    // A commit that will wait for the disk sends the record on its way now, while the index's
+    // change is made.
+    if (written && syncCommits_) file_.startWriteback();
+    return written;
   };
   if (!index_ || !keyBefore_ || index_->failed()) {
     keyBefore_.reset();
@@ -859,8 +867,10 @@ bool Table::flush() {
     indexed = index_->rekey(recno_, *keyBefore_, after, count_, writeOut);
   else
     writeOut();
-  posKey_ = std::move(after);
-  posKeyValid_ = true;
+  if (!eof_) {  // not an append that could not be written (dropAppend)
+    posKey_ = std::move(after);
+    posKeyValid_ = true;
+  }
   keyBefore_.reset();
   if (syncCommits_ && written && !syncWritten()) return false;
   return written && indexed;
@@ -874,14 +884,46 @@ bool Table::syncCommitsByDefault() {
   return on;
 }
 
-// Both files, once the change is written: what a commit returned from is on the disk. The two
-// syncs run at once: each waits mostly for the disk, which serves both in about the time of one.
+// Both files, once the change is written: what a commit returned from is on the disk. The
+// index's writes are started before the table's sync waits (OsFile::syncBoth).
 bool Table::syncWritten() {
   if (!index_ || index_->failed()) return file_.sync() || raiseWriteError();
   bool tableOk = true;
   const bool indexOk = index_->syncWith(file_, tableOk);
   if (!tableOk) return raiseWriteError();
   return indexOk;
+}
+
+// The first write of an appended record, still under the slot's lock: the record and the end
+// mark first, the count last, so that a reader never counts a record that is not all there. No
+// change mark: the count has moved, which tells every other station as much. A station killed
+// between the two writes leaves the record beyond the count, where the next append writes over
+// it. When either write fails the record is not the table's.
+bool Table::writeAppended() {
+  const std::uint64_t at =
+      header_.headerLength + std::uint64_t{recno_ - 1} * header_.recordLength;
+  std::string& bytes = appendBytes_;
+  bytes.assign(record_);
+  bytes += kEndOfFile;
+  const auto stamp = headerStamp(headerDateToday(), recno_);
+  bool ok = file_.writeAt(at, bytes.data(), bytes.size());
+  // Bytes a foreign writer left after the end mark would now read as part of the file (the size
+  // was seen under the slot's lock, when we took it).
+  if (ok && sizeSeen_ > at + bytes.size()) ok = file_.truncate(at + bytes.size());
+  ok = ok && file_.writeAt(kStampOffset, stamp.data(), stamp.size());
+  if (ok) return true;
+  raiseWriteError();
+  dropAppend();
+  return false;
+}
+
+// An append that is not to be: the table ends before it again and we stand on the blank record
+// there. Its slot stays locked until the record lock is let go, as any record's would.
+void Table::dropAppend() {
+  count_ = recno_ - 1;
+  record_ = blank_;
+  eof_ = true;
+  posKeyValid_ = false;
 }
 
 bool Table::commit() { return flush(); }
@@ -1042,35 +1084,18 @@ bool Table::append() {
   }
   lockedRecno_ = recno;
 
-  // The record and the end mark first, the count last: a reader never counts a record that is
-  // not all there. The record goes in marked deleted: it becomes live only when its content is
-  // written over it, in one write with the mark cleared (flush). A station killed in between
-  // leaves a blank record marked deleted, which no reader takes for data and the next pack
-  // removes, never a blank live record that a restore run again would add the real one beside.
-  std::string bytes = blank_;
-  bytes[0] = '*';
-  bytes += kEndOfFile;
-  const std::uint64_t at = header_.headerLength + std::uint64_t{count_} * header_.recordLength;
-  const auto stamp = headerStamp(headerDateToday(), recno);
+  // Nothing is written yet: the record, its end mark and the raised count go out together when
+  // it is first written out (flush), with its content. Until then the slot's lock, held, keeps
+  // every other station's append off it, and the file does not count it, so a station killed
+  // in between leaves nothing behind, neither a blank record nor a half-made one.
   forgetBlock();
-  bool ok = file_.writeAt(at, bytes.data(), bytes.size()) &&
-            file_.writeAt(kStampOffset, stamp.data(), stamp.size());
-  // Bytes a foreign writer left after the end mark would now read as part of the file (the size
-  // was seen under the append lock, just before).
-  if (ok && sizeSeen_ > at + bytes.size()) ok = file_.truncate(at + bytes.size());
-  if (!ok) {
-    raiseWriteError();
-    unlockRecords();
-    return false;
-  }
   count_ = recno;
   record_ = blank_;
   recno_ = recno;
   eof_ = bof_ = false;
   posKeyValid_ = false;
   // The index learns of the record when it is first written out, in the same change that
-  // gives it its key (any station that writes meanwhile adds it with the blank key, which
-  // that change then replaces).
+  // gives it its key.
   keyBefore_.reset();
   if (index_ && !index_->failed()) keyBefore_ = evalKey();
   dirty_ = true;

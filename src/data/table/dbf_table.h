@@ -119,9 +119,8 @@ class Table {
   // over it (table_pack.cpp): a kill at any moment leaves the table as it was or packed.
   bool pack();
   // Adds a blank record at the end, makes it current and locks it, releasing any other record
-  // lock on this table. Until it is first written out (commit, unlock, a move) the file holds
-  // it blank and marked deleted, so a station killed before that leaves no blank live record.
-  // The append lock is the new record's own lock (that of the record after the last). False
+  // lock on this table. The file holds it (and counts it) only from its first write-out
+  // (commit, unlock, a move), so a station killed before that leaves nothing. The append lock is the new record's own lock (that of the record after the last). False
   // when it is not granted (another station is appending: reported as an append-lock error,
   // which the handler turns into the busy outcome) or on failure (reported).
   bool append();
@@ -160,7 +159,8 @@ class Table {
   // opened: a caller that assigns several fields compares the count before and after.
   std::uint32_t refusals() const { return refusals_; }
   // Forgets the changes not yet written, so that a record whose assignments were not all taken
-  // is not written half-changed. A record just appended is written blank and marked deleted.
+  // is not written half-changed. A record just appended is given up: nothing of it reaches
+  // the file.
   void discardChanges();
 
   // ----- relations
@@ -230,6 +230,8 @@ class Table {
   bool readBlock(std::uint32_t first, std::uint32_t n);
   void forgetBlock() { blockCount_ = 0; }
   bool markChanged();
+  bool writeAppended();
+  void dropAppend();
   void load(std::uint32_t recno);
   void toBlank();
   void moved();
@@ -288,7 +290,8 @@ class Table {
   std::string record_ = " ";
   std::string blank_ = " ";
   bool dirty_ = false;
-  bool appendPending_ = false;  // appended and not yet written out with its key
+  bool appendPending_ = false;  // appended and not yet written out (nor counted in the file)
+  std::string appendBytes_;     // an appended record and its end mark, as first written
   std::optional<std::string> keyBefore_;  // the indexed key of the record before its changes
   std::uint32_t lockedRecno_ = 0;
   std::uint32_t refusals_ = 0;

@@ -1211,7 +1211,9 @@ bool IndexFile::rekey(std::uint32_t recno, const std::string& before, const std:
         if (recno <= header_.tableCount && !writeIntent(recno, before)) return false;
         ran = true;
         wrote = writeRecord();
-        return true;
+        // A new record that could not be written is not in the table (its count was not
+        // raised): the change stops before the catch-up below would add it.
+        return wrote || recno <= header_.tableCount;
       });
   // The index could not be had: the record is still written. The failure has been reported,
   // and the index is rebuilt by the next exclusive open.

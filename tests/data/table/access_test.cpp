@@ -190,17 +190,17 @@ TEST_F(Access, AWriteWithARefusedAssignmentWritesNothingAndAnswersFalse) {
   ASSERT_TRUE(t->seek("R2"));
   EXPECT_EQ(t->field("QTY").number(), 2);
 
-  // An append that is refused leaves its record blank and marked deleted, under its blank key.
+  // An append that is refused adds no record, and the next one takes its place.
   errors.expect("Data width error: QTY");
   EXPECT_FALSE(writeAppend(ctx, ws, [](Table& r) {
     r.setField("CODE", Value(std::string("R8")));
     r.setField("QTY", Value(Number{999999, 0}));
   }));
-  EXPECT_EQ(t->recCount(), count + 1);
+  EXPECT_EQ(t->recCount(), count);
   EXPECT_FALSE(t->seek("R8"));
-  t->goTo(count + 1);
-  EXPECT_TRUE(t->deleted());
-  EXPECT_EQ(t->field("CODE").text(), "    ");
+  EXPECT_TRUE(writeAppend(ctx, ws, [](Table& r) { r.setField("CODE", Value(std::string("R7"))); }));
+  ASSERT_TRUE(t->seek("R7"));
+  EXPECT_EQ(t->recNo(), count + 1);
 
   // The blank record holds nothing to write.
   t->goBottom();

@@ -124,7 +124,8 @@ class Crash : public TableFixture {
     }
     for (std::uint32_t r = 1; r <= count; ++r) {
       if (codes[r].find_first_not_of(' ') == std::string::npos) {
-        // Appended, then killed before its content was written: marked deleted from the start.
+        // A station writes no blank record, and one written blank would have to be marked
+        // deleted: a blank live record would be taken for data.
         t.goTo(r);
         ASSERT_TRUE(t.deleted()) << "record " << r << " is blank and live";
         continue;

@@ -1,11 +1,17 @@
 // The storage operations of an open table: moving in index and record order, key searches, the
 // blank record, deletion marks, changes and locks between stations, relations and scans.
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <functional>
 #include <tuple>
 
 #include "data/table/lock_ranges.h"
 #include "data/table/os_file.h"
+#include "data/table/table_check.h"
 #include "table_fixture.h"
 
 namespace blend::test {
@@ -402,16 +408,87 @@ TEST_F(Stations, AppendTakesTheAppendLockAndLocksTheNewRecord) {
   EXPECT_EQ(a->lockedRecord(), 3u);
   EXPECT_EQ(a->field("CODE").text(), "    ");
   ASSERT_TRUE(a->setField("CODE", Value("NEW")));
-  EXPECT_EQ(b->recCount(), 3u);  // the count is in the header at once
-  b->goTo(3);
-  EXPECT_EQ(b->lockRecord(), LockResult::Held);
+  // Until its first write-out the new record is neither in the file nor counted, and its slot
+  // stays taken: another station's append is turned away as busy, and tries again.
+  EXPECT_EQ(b->recCount(), 2u);
   b->goTo(1);
   EXPECT_EQ(b->lockRecord(), LockResult::Locked);  // record 1 went with the append
-  ASSERT_TRUE(b->append());
-  EXPECT_EQ(b->recNo(), 4u);
+  EXPECT_FALSE(b->append());
+  EXPECT_TRUE(errors.takeBusy());
   a->commit();
+  EXPECT_EQ(b->recCount(), 3u);
   b->goTo(3);
   EXPECT_EQ(b->field("CODE").text(), "NEW ");
+  EXPECT_EQ(b->lockRecord(), LockResult::Held);  // a's until it lets go
+  ASSERT_TRUE(b->append());
+  EXPECT_EQ(b->recNo(), 4u);
+  other.unlock(locks::kAppend, 1);
+  b->unlockRecords();
+  a->unlockRecords();
+  EXPECT_EQ(a->recCount(), 4u);
+  EXPECT_TRUE(errors.seen.empty());
+}
+
+// An append given up before its first write-out, by a disk that fills up at that write (the
+// commit fails, reported) or by the station (discardChanges: one of its values was refused),
+// leaves the table and its index as they were, with nothing counted that the file does not hold;
+// the next append takes the same place, over whatever part of the record did reach the file.
+TEST_F(Stations, AnAppendGivenUpLeavesTheTableAsItWas) {
+  {
+    auto t = openTable("T.DBF", OpenMode::Exclusive);
+    ASSERT_TRUE(t->buildIndex(file("T.NTX"), "CODE"));
+  }
+  const std::string table = bytesOf(file("T.DBF")), index = bytesOf(file("T.NTX"));
+  const struct {
+    const char* what;
+    std::size_t room;  // bytes the disk takes beyond the table as it is
+  } cases[] = {{"disk full", 0}, {"disk full within the record", 5}, {"discarded", 1 << 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeBytes(file("T.DBF"), table);
+    writeBytes(file("T.NTX"), index);
+    const bool full = c.room < 100;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // A write past the file size limit gets the error a full disk gives.
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{table.size() + c.room, RLIM_INFINITY};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      if (full) errors.expect("Write error");
+      auto t = openTable("T.DBF");
+      bool ok = t->attachIndex(file("T.NTX")) && t->append() && t->setField("CODE", Value("NEW"));
+      if (full) {
+        ok = ok && !t->commit();
+      } else {
+        t->discardChanges();
+        t->unlockRecords();
+      }
+      ok = ok && t->eof();
+      t->skip(-1);  // from the end: the last record in key order
+      ok = ok && t->recNo() == 2 && t->recCount() == 2 && !t->seek("NEW") && t->seek("A") &&
+           t->recNo() == 1;
+      _exit(ok && errors.seen.size() == (full ? 1u : 0u) ? 0 : 1);  // the write error alone
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the append was taken";
+    EXPECT_EQ(bytesOf(file("T.NTX")), index);
+    if (!full) EXPECT_EQ(bytesOf(file("T.DBF")), table);
+    EXPECT_EQ(checkTable(file("T.DBF"), file("T.NTX")).findings, std::vector<std::string>{});
+    auto t = openTable("T.DBF");
+    ASSERT_TRUE(t->attachIndex(file("T.NTX")));
+    EXPECT_EQ(t->recCount(), 2u);
+    ASSERT_TRUE(t->append());
+    ASSERT_TRUE(t->setField("CODE", Value("C")));
+    ASSERT_TRUE(t->commit());
+    t->unlockRecords();
+    EXPECT_EQ(std::filesystem::file_size(file("T.DBF")), table.size() + 11);  // one 11-byte record
+    ASSERT_TRUE(t->seek("C"));
+    EXPECT_EQ(t->recNo(), 3u);
+    t.reset();
+    EXPECT_TRUE(checkTable(file("T.DBF"), file("T.NTX")).consistent());
+  }
   EXPECT_TRUE(errors.seen.empty());
 }
 
