@@ -505,43 +505,32 @@ void sqliteAppend(benchmark::State& state, bool synced, const std::string& name)
   s.exec("PRAGMA synchronous=OFF");
 }
 
-// The floor of a synced append: one record's bytes added to a file and one fdatasync.
-void fsyncFloor(benchmark::State& state, const std::string& name) {
-  Data& d = data();
-  OsFile file;
-  if (!file.create(d.fsyncPath)) std::abort();
-  const std::string record(250, 'x');
-  std::uint64_t at = 0;
-  for (auto _ : state) {
-    const Sample s = measure([&] {
-      for (int i = 0; i < kSyncedAppends; ++i) {
-        file.writeAt(at, record.data(), record.size());
-        at += record.size();
-        file.sync();
-      }
-    });
-    report(state, name, s, kSyncedAppends);
-  }
-}
-
-// The floor of a synced append as the station's files make it: a record added to the table, an
-// index page written over in the other file, both synced as a commit syncs them.
-void twoFileFloor(benchmark::State& state, const std::string& name) {
+// The floors of a synced append: one record's bytes added to a file and one fdatasync; and, as
+// the station's files make it (`withIndex`), the same with an index page written over in a
+// second file, both synced as a commit syncs them.
+void fsyncFloor(benchmark::State& state, bool withIndex, const std::string& name) {
   Data& d = data();
   OsFile table, index;
-  if (!table.create(d.fsyncPath) || !index.create(d.fsyncIndexPath)) std::abort();
+  if (!table.create(d.fsyncPath) || (withIndex && !index.create(d.fsyncIndexPath))) std::abort();
   const std::string record(250, 'x'), page(IndexFile::kPageSize, 'p');
   constexpr int kPages = 64;
-  for (int p = 0; p < kPages; ++p)
-    index.writeAt(std::uint64_t{IndexFile::kPageSize} * p, page.data(), page.size());
-  index.sync();
+  if (withIndex) {
+    for (int p = 0; p < kPages; ++p)
+      index.writeAt(std::uint64_t{IndexFile::kPageSize} * p, page.data(), page.size());
+    index.sync();
+  }
   std::uint64_t at = 0;
   for (auto _ : state) {
     const Sample s = measure([&] {
       for (int i = 0; i < kSyncedAppends; ++i) {
         table.writeAt(at, record.data(), record.size());
         at += record.size();
-        index.writeAt(std::uint64_t{IndexFile::kPageSize} * (i % kPages), page.data(), page.size());
+        if (!withIndex) {
+          table.sync();
+          continue;
+        }
+        index.writeAt(std::uint64_t{IndexFile::kPageSize} * (i % kPages), page.data(),
+                      page.size());
         bool tableOk = true, indexOk = true;
         OsFile::syncBoth(table, index, tableOk, indexOk);
       }
@@ -587,8 +576,8 @@ void registerAll() {
              kRounds);
   interleave({{"append_synced_ours", [](auto& s, auto& n) { oursAppend(s, true, n); }},
               {"append_synced_sqlite", [](auto& s, auto& n) { sqliteAppend(s, true, n); }},
-              {"fsync_floor", [](auto& s, auto& n) { fsyncFloor(s, n); }},
-              {"two_file_floor", [](auto& s, auto& n) { twoFileFloor(s, n); }}},
+              {"fsync_floor", [](auto& s, auto& n) { fsyncFloor(s, false, n); }},
+              {"two_file_floor", [](auto& s, auto& n) { fsyncFloor(s, true, n); }}},
              kRounds);
 }
 

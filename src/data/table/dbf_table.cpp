@@ -902,9 +902,7 @@ bool Table::syncWritten() {
 bool Table::writeAppended() {
   const std::uint64_t at =
       header_.headerLength + std::uint64_t{recno_ - 1} * header_.recordLength;
-  std::string& bytes = appendBytes_;
-  bytes.assign(record_);
-  bytes += kEndOfFile;
+  const std::string bytes = record_ + kEndOfFile;
   const auto stamp = headerStamp(headerDateToday(), recno_);
   bool ok = file_.writeAt(at, bytes.data(), bytes.size());
   // Bytes a foreign writer left after the end mark would now read as part of the file (the size

@@ -120,9 +120,10 @@ class Table {
   bool pack();
   // Adds a blank record at the end, makes it current and locks it, releasing any other record
   // lock on this table. The file holds it (and counts it) only from its first write-out
-  // (commit, unlock, a move), so a station killed before that leaves nothing. The append lock is the new record's own lock (that of the record after the last). False
-  // when it is not granted (another station is appending: reported as an append-lock error,
-  // which the handler turns into the busy outcome) or on failure (reported).
+  // (commit, unlock, a move), so a station killed before that leaves nothing. The append lock
+  // is the new record's own lock (that of the record after the last). False when it is not
+  // granted (another station is appending: reported as an append-lock error, which the handler
+  // turns into the busy outcome) or on failure (reported).
   bool append();
   // Locks the current record, releasing any other record lock on this table, and reads the
   // record afresh. The blank record is not in the file: there is nothing to lock, and it
@@ -291,7 +292,6 @@ class Table {
   std::string blank_ = " ";
   bool dirty_ = false;
   bool appendPending_ = false;  // appended and not yet written out (nor counted in the file)
-  std::string appendBytes_;     // an appended record and its end mark, as first written
   std::optional<std::string> keyBefore_;  // the indexed key of the record before its changes
   std::uint32_t lockedRecno_ = 0;
   std::uint32_t refusals_ = 0;

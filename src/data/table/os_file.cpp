@@ -10,7 +10,6 @@
 #include <cstring>
 
 #include <atomic>
-#include <system_error>
 #include <bit>
 #include <cerrno>
 #include <mutex>

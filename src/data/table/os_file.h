@@ -48,13 +48,13 @@ class OsFile {
   bool truncate(std::uint64_t length);
   // Waits until what was written has reached the disk (fdatasync).
   bool sync();
+  // The same for two files, the second's writes started on their way before the first's sync
+  // waits. Each flag says whether that file's sync succeeded.
+  static void syncBoth(OsFile& first, OsFile& second, bool& firstOk, bool& secondOk);
   // Starts writing what was written to the disk and returns at once, so that a sync that
   // follows has less to wait for. Only a hint: it promises nothing, and where the system
   // refuses it nothing is lost.
   void startWriteback();
-  // The same for two files, the second's writes started on their way before the first's sync
-  // waits. Each flag says whether that file's sync succeeded.
-  static void syncBoth(OsFile& first, OsFile& second, bool& firstOk, bool& secondOk);
   // Whether `path` still names this open file: not when the file was renamed away or another
   // put in its place since it was opened (a packed table renamed over it).
   bool isAt(const std::filesystem::path& path);
