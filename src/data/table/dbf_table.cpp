@@ -545,6 +545,7 @@ bool Table::attachIndex(const std::filesystem::path& indexPath) {
                    },
                    keyOf()});
   index->setPrivate(exclusive());
+  index->setLazySync(syncCommits_);
   index_ = std::move(index);
   indexKey_ = std::move(key);
   order_ = 1;
@@ -876,6 +877,11 @@ bool Table::flush() {
   return written && indexed;
 }
 
+void Table::setSyncCommits(bool on) {
+  syncCommits_ = on;
+  if (index_) index_->setLazySync(on);
+}
+
 bool Table::syncCommitsByDefault() {
   static const bool on = [] {
     const char* v = std::getenv("BLENDCTL_SYNC_COMMITS");
@@ -884,8 +890,8 @@ bool Table::syncCommitsByDefault() {
   return on;
 }
 
-// Both files, once the change is written: what a commit returned from is on the disk. The
-// index's writes are started before the table's sync waits (OsFile::syncBoth).
+// Once the change is written: what a commit returned from is on the disk, or (an index under
+// this station's unsynced mark, see index_file.h) can be made again from what is.
 bool Table::syncWritten() {
   if (!index_ || index_->failed()) return file_.sync() || raiseWriteError();
   bool tableOk = true;

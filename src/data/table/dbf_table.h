@@ -151,10 +151,11 @@ class Table {
   // Writes pending changes to the file, where every other station sees them.
   bool commit();
   // With sync commits on, every write of pending changes (commit, unlock, a move) waits until
-  // the record and its index have reached the disk, so that a power cut cannot take back what
-  // was committed; off, they are handed to the operating system, which writes them out within
-  // seconds. Off unless the environment has BLENDCTL_SYNC_COMMITS=1.
-  void setSyncCommits(bool on) { syncCommits_ = on; }
+  // the record has reached the disk, and its index or on a local disk the index's unsynced mark
+  // (index_file.h), so that a power cut cannot take back what was committed; off, they are
+  // handed to the operating system, which writes them out within seconds. Off unless the
+  // environment has BLENDCTL_SYNC_COMMITS=1.
+  void setSyncCommits(bool on);
   bool syncCommits() const { return syncCommits_; }
   // How many changes (field assignments, deletion marks) this table has refused since it was
   // opened: a caller that assigns several fields compares the count before and after.

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 #include "lock_ranges.h"
 #include "table_errors.h"
@@ -30,7 +32,13 @@ constexpr std::size_t kCrcAt = kSlotSize - 4;
 constexpr char kIntentTag[4] = {'I', 'N', 'T', 'N'};
 constexpr std::size_t kIntentAt = kCrcAt - 8 - 250;
 constexpr std::size_t kOldMaxFree = (kCrcAt - kFreeAt) / 4;
-constexpr std::size_t kMaxFree = (kIntentAt - kFreeAt) / 4;
+constexpr std::size_t kIntentMaxFree = (kIntentAt - kFreeAt) / 4;
+// The unsynced mark (see the top of index_file.h): a tag and a boot id, before the intent, read
+// only where the free list ends before it, as the intent is.
+constexpr char kUnsyncedTag[4] = {'U', 'N', 'S', 'Y'};
+constexpr std::size_t kBootIdSize = 16;
+constexpr std::size_t kUnsyncedAt = kIntentAt - 4 - kBootIdSize;
+constexpr std::size_t kMaxFree = (kUnsyncedAt - kFreeAt) / 4;
 constexpr std::uint32_t kMaxDepth = 16;
 
 // Tree pages: kind, a spare byte, the entry count, four spare bytes, then the entries.
@@ -118,7 +126,38 @@ std::uint64_t freshGeneration() {
       std::chrono::system_clock::now().time_since_epoch() / std::chrono::nanoseconds(1));
 }
 
+std::string parseBootId(std::string_view text) {
+  std::string bytes;
+  int high = -1;
+  for (char c : text) {
+    int v = -1;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else if (c == '-' || c == '\n') continue;
+    else return {};
+    if (high < 0) {
+      high = v;
+    } else {
+      bytes.push_back(static_cast<char>(high << 4 | v));
+      high = -1;
+    }
+  }
+  return bytes.size() == kBootIdSize && high < 0 ? bytes : std::string();
+}
+
 }  // namespace
+
+const std::string& IndexFile::bootId() {
+  static const std::string id = [] {
+    if (const char* e = std::getenv("BLENDCTL_BOOT_ID")) return parseBootId(e);
+    std::ifstream in("/proc/sys/kernel/random/boot_id");
+    std::string text;
+    std::getline(in, text);
+    return parseBootId(text);
+  }();
+  return id;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Header
@@ -145,6 +184,10 @@ std::string IndexFile::serializeHeader(const Header& h) {
     std::memcpy(p + kIntentAt, kIntentTag, 4);
     put32(p + kIntentAt + 4, h.intentRecno);
     std::memcpy(p + kIntentAt + 8, h.intentKey.data(), std::min<std::size_t>(h.intentKey.size(), 250));
+  }
+  if (h.unsyncedBoot.size() == kBootIdSize) {
+    std::memcpy(p + kUnsyncedAt, kUnsyncedTag, 4);
+    std::memcpy(p + kUnsyncedAt + 4, h.unsyncedBoot.data(), kBootIdSize);
   }
   put32(p + kCrcAt, crc32(p, kCrcAt));
   return s;
@@ -173,10 +216,12 @@ bool IndexFile::parseHeader(const char* p, Header& h) {
     if (page == 0 || page >= r.pageCount) return false;
     r.freePages.push_back(page);
   }
-  if (freeCount <= kMaxFree && std::memcmp(p + kIntentAt, kIntentTag, 4) == 0) {
+  if (freeCount <= kIntentMaxFree && std::memcmp(p + kIntentAt, kIntentTag, 4) == 0) {
     r.intentRecno = get32(p + kIntentAt + 4);
     r.intentKey.assign(p + kIntentAt + 8, r.keyWidth);
   }
+  if (freeCount <= kMaxFree && std::memcmp(p + kUnsyncedAt, kUnsyncedTag, 4) == 0)
+    r.unsyncedBoot.assign(p + kUnsyncedAt + 4, kBootIdSize);
   h = std::move(r);
   return true;
 }
@@ -247,7 +292,10 @@ void IndexFile::trimCache() {
 
 bool IndexFile::sync() {
   if (failed_ || !file_.isOpen()) return false;
-  if (file_.sync()) return true;
+  if (file_.sync()) {
+    indexUnsynced_ = false;
+    return true;
+  }
   fail(errc::kWrite, osCodeOf(file_.error()), "Write error");
   return false;
 }
@@ -257,11 +305,49 @@ bool IndexFile::syncWith(OsFile& table, bool& tableOk) {
     tableOk = table.sync();
     return false;
   }
+  if (lazySync_ && !indexUnsynced_) {
+    // Every index write since the last sync lies under the mark, which is on the disk.
+    tableOk = table.sync();
+    return true;
+  }
   bool mine = true;
   OsFile::syncBoth(table, file_, tableOk, mine);
-  if (mine) return true;
+  if (mine) {
+    indexUnsynced_ = false;
+    return true;
+  }
   fail(errc::kWrite, osCodeOf(file_.error()), "Write error");
   return false;
+}
+
+void IndexFile::setLazySync(bool on) {
+  const bool lazy = on && isOpen() && !file_.readOnly() && !bootId().empty() && file_.onLocalDisk();
+  if (lazy == lazySync_) return;
+  if (!lazy) releaseMark();
+  lazySync_ = lazy;
+}
+
+// A station that may have left index writes under the mark lets go of them: the index is synced
+// (a sync writes out what every station of this machine wrote), and when no other station holds
+// the range the mark comes off. Failures leave the mark, which costs a rebuild after the next
+// restart and nothing else.
+void IndexFile::releaseMark() {
+  if (!holdsMark_) return;
+  holdsMark_ = false;
+  const bool lock = !private_;
+  if (!failed_ && !file_.readOnly() &&
+      (!lock || file_.waitLock(locks::kIndex, 1, OsFile::Lock::Exclusive))) {
+    if (readHeader() && file_.sync() &&
+        (!lock || file_.tryLock(locks::kIndexUnsynced, 1, OsFile::Lock::Exclusive) ==
+                      OsFile::LockResult::Granted) &&
+        header_.unsyncedBoot == bootId()) {
+      Header h = header_;
+      h.unsyncedBoot.clear();
+      if (writeHeader(std::move(h))) (void)file_.sync();
+    }
+    if (lock) file_.unlock(locks::kIndex, 1);
+  }
+  if (lock) file_.unlock(locks::kIndexUnsynced, 1);
 }
 
 void IndexFile::fail(int genCode, int osCode, const std::string& description) {
@@ -309,6 +395,8 @@ bool IndexFile::open(const std::filesystem::path& path, bool readOnly) {
 }
 
 void IndexFile::close() {
+  if (file_.isOpen()) releaseMark();
+  lazySync_ = indexUnsynced_ = false;
   view_.unmap();
   file_.close();
   cache_.clear();
@@ -319,6 +407,10 @@ void IndexFile::close() {
 void IndexFile::setPrivate(bool isPrivate) {
   if (private_ == isPrivate) return;
   private_ = isPrivate;
+  // Shared again with changes under the mark: others must see them held.
+  if (!isPrivate && holdsMark_)
+    holdsMark_ = file_.tryLock(locks::kIndexUnsynced, 1, OsFile::Lock::Shared) ==
+                 OsFile::LockResult::Granted;
   if (isPrivate && isOpen()) {
     // From now on nobody else writes: read the header once more and keep it.
     if (file_.waitLock(locks::kIndex, 1, OsFile::Lock::Shared)) {
@@ -337,19 +429,6 @@ bool IndexFile::write(ErrorHandler& errors, const std::filesystem::path& path, B
     raiseTableError(errors, {errc::kCreate, 0, "Key too long", path, "index"});
     return false;
   }
-  const std::size_t es = width + 4;
-  const std::size_t n = build.entries.size() / es;
-  const char* flat = build.entries.data();
-
-  // Table order is often key order already (documents numbered as they are appended).
-  std::vector<std::uint32_t> order(n);
-  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
-  const auto less = [&](std::uint32_t a, std::uint32_t b) {
-    return std::memcmp(flat + a * es, flat + b * es, es) < 0;
-  };
-  if (!std::is_sorted(order.begin(), order.end(), less))
-    std::sort(order.begin(), order.end(), less);
-
   // What an earlier build of this index left when it was killed goes first.
   removeLeftoversOf(path);
   const std::filesystem::path tmp = temporaryBeside(path);
@@ -368,8 +447,58 @@ bool IndexFile::write(ErrorHandler& errors, const std::filesystem::path& path, B
   h.generation = freshGeneration();
   h.keyWidth = static_cast<std::uint32_t>(width);
   h.expression = build.expression;
-  h.entries = static_cast<std::uint32_t>(n);
   h.tableCount = build.tableCount;
+
+  if (!writeTree(out, build, h)) return failCreate(out.error());
+  std::string page0 = serializeHeader(h);
+  page0.resize(kPageSize, '\0');  // the second copy stays invalid until the first change
+  if (!out.writeAt(0, page0.data(), page0.size())) return failCreate(out.error());
+  out.close();
+
+  std::error_code ec;
+  if (publish == Publish::Replace) {
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) return failCreate(ec.value());
+  } else {
+    // link() puts the file in place only when the name is free, in one step, so two stations
+    // building a missing index at once end up using the same file.
+    if (::link(tmp.c_str(), path.c_str()) != 0) {
+      const int e = errno;
+      if (e != EEXIST) {
+        // A file system without hard links: the short race is the lesser evil.
+        if (!std::filesystem::exists(path, ec)) {
+          std::filesystem::rename(tmp, path, ec);
+          if (ec) return failCreate(ec.value());
+          if (published) *published = true;
+          return true;
+        }
+      }
+      std::filesystem::remove(tmp, ec);
+      return true;
+    }
+    std::filesystem::remove(tmp, ec);
+  }
+  if (published) *published = true;
+  return true;
+}
+
+// Pages 1 on, leaves in key order and then each level of branches above them, written in large
+// runs: an index is built from nothing (write) or anew over a file that held one
+// (rebuildUnderLock).
+bool IndexFile::writeTree(OsFile& out, const Build& build, Header& h) {
+  const auto width = static_cast<std::size_t>(build.keyWidth);
+  const std::size_t es = width + 4;
+  const std::size_t n = build.entries.size() / es;
+  const char* flat = build.entries.data();
+
+  // Table order is often key order already (documents numbered as they are appended).
+  std::vector<std::uint32_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+  const auto less = [&](std::uint32_t a, std::uint32_t b) {
+    return std::memcmp(flat + a * es, flat + b * es, es) < 0;
+  };
+  if (!std::is_sorted(order.begin(), order.end(), less))
+    std::sort(order.begin(), order.end(), less);
 
   std::string buffer;
   std::uint64_t bufferAt = kPageSize;  // file offset of buffer's first byte
@@ -431,37 +560,8 @@ bool IndexFile::write(ErrorHandler& errors, const std::filesystem::path& path, B
   flush();
   h.root = level.empty() ? 0 : level.front().page;
   h.pageCount = nextPage;
-  std::string page0 = serializeHeader(h);
-  page0.resize(kPageSize, '\0');  // the second copy stays invalid until the first change
-  if (ioOk) ioOk = out.writeAt(0, page0.data(), page0.size());
-  if (!ioOk) return failCreate(out.error());
-  out.close();
-
-  std::error_code ec;
-  if (publish == Publish::Replace) {
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) return failCreate(ec.value());
-  } else {
-    // link() puts the file in place only when the name is free, in one step, so two stations
-    // building a missing index at once end up using the same file.
-    if (::link(tmp.c_str(), path.c_str()) != 0) {
-      const int e = errno;
-      if (e != EEXIST) {
-        // A file system without hard links: the short race is the lesser evil.
-        if (!std::filesystem::exists(path, ec)) {
-          std::filesystem::rename(tmp, path, ec);
-          if (ec) return failCreate(ec.value());
-          if (published) *published = true;
-          return true;
-        }
-      }
-      std::filesystem::remove(tmp, ec);
-      return true;
-    }
-    std::filesystem::remove(tmp, ec);
-  }
-  if (published) *published = true;
-  return true;
+  h.entries = static_cast<std::uint32_t>(n);
+  return ioOk;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1130,9 +1230,17 @@ bool IndexFile::change(const std::function<bool(Change&)>& work, std::uint32_t t
     return false;
   }
   bool ok = (!lock || readHeader()) && settle(false);
+  if (ok && lazySync_ && !holdsMark_)
+    holdsMark_ = private_ || file_.tryLock(locks::kIndexUnsynced, 1, OsFile::Lock::Shared) ==
+                                 OsFile::LockResult::Granted;
+  // The first change under this boot's mark writes it; any other change outside the mark is
+  // synced with the commit.
+  const bool marking = ok && holdsMark_ && header_.unsyncedBoot != bootId();
+  if (ok && !holdsMark_) indexUnsynced_ = true;
   if (ok && beforeWork) ok = beforeWork();
   if (ok) {
     Change c(*this);
+    if (holdsMark_) c.h_.unsyncedBoot = bootId();
     // Records appended beyond what the index covers come first, in record order.
     if (keyOf) {
       std::string key, entry;
@@ -1148,6 +1256,9 @@ bool IndexFile::change(const std::function<bool(Change&)>& work, std::uint32_t t
       if (ok && tableCount > c.h_.tableCount) c.h_.tableCount = tableCount;
     }
     ok = ok && work(c) && c.commit();
+    // The mark is on the disk before any station (this one included) writes a page under it
+    // that a later commit will not sync.
+    if (ok && marking) ok = sync();
   }
   if (lock) file_.unlock(locks::kIndex, 1);
   return ok;
@@ -1223,10 +1334,15 @@ bool IndexFile::rekey(std::uint32_t recno, const std::string& before, const std:
 
 bool IndexFile::writeIntent(std::uint32_t recno, const std::string& key) {
   Header h = header_;
-  h.generation = header_.generation + 1;
   h.intentRecno = recno;
   h.intentKey = key;
   h.intentKey.resize(header_.keyWidth, ' ');
+  return writeHeader(std::move(h));
+}
+
+// A header for the same tree, in the other copy under the next generation.
+bool IndexFile::writeHeader(Header h) {
+  h.generation = header_.generation + 1;
   const int slot = 1 - currentSlot_;
   const std::string bytes = serializeHeader(h);
   if (!file_.writeAt(slot * kSlotSize, bytes.data(), bytes.size())) {
@@ -1240,6 +1356,8 @@ bool IndexFile::writeIntent(std::uint32_t recno, const std::string& key) {
 }
 
 bool IndexFile::settle(bool shared) {
+  // An index a lost machine marked is made anew before anything else believes it.
+  if (foreignMark() && !recoverUnsynced(shared)) return false;
   while (header_.intentRecno != 0 && canRepair()) {
     if (!shared) return repairUnderLock();
     // Whoever of the stations that meet the intent gets the exclusive lock first repairs; the
@@ -1269,6 +1387,74 @@ bool IndexFile::repairUnderLock() {
     if (ok) ok = c.insert(packEntry({key, recno}, header_.keyWidth).data()) != Change::Outcome::Failed;
   }
   return ok && c.commit();
+}
+
+bool IndexFile::recoverUnsynced(bool shared) {
+  if (holdsMark_ || !canRepair()) return true;
+  const bool lock = !private_;
+  if (lock) {
+    switch (file_.tryLock(locks::kIndexUnsynced, 1, OsFile::Lock::Exclusive)) {
+      case OsFile::LockResult::Held:
+        return true;  // a station of that machine is alive: its writes are in its cache
+      case OsFile::LockResult::Failed:
+        fail(errc::kRead, osCodeOf(file_.error()), "Lock error");
+        return false;
+      case OsFile::LockResult::Granted:
+        break;
+    }
+  }
+  // Holding the range, nobody can start writing under a mark; the exclusive lock on the tree
+  // keeps everyone else out of it while it is made anew. Another station may have done so
+  // between our look and the lock: the header is read again.
+  bool ok = true;
+  if (lock && shared) {
+    file_.unlock(locks::kIndex, 1);
+    ok = file_.waitLock(locks::kIndex, 1, OsFile::Lock::Exclusive) && readHeader();
+  }
+  if (ok && foreignMark()) ok = rebuildUnderLock();
+  if (lock) {
+    file_.unlock(locks::kIndexUnsynced, 1);
+    if (shared && !file_.waitLock(locks::kIndex, 1, OsFile::Lock::Shared)) {
+      fail(errc::kRead, osCodeOf(file_.error()), "Lock error");
+      return false;
+    }
+  }
+  return ok;
+}
+
+// The index made anew from the table, over the file the stations have open (they keep their
+// handles): first a header that names no tree under a new generation, so that a station which
+// copied pages without the lock sees the generation move and asks again under it, and a restart
+// half-way leaves the mark for the next station; then the tree; then, once it is on the disk, a
+// header that names it, without the mark.
+bool IndexFile::rebuildUnderLock() {
+  Build build;
+  build.expression = header_.expression;
+  build.keyWidth = static_cast<int>(header_.keyWidth);
+  build.tableCount = table_.count();
+  build.entries.reserve(std::size_t{build.tableCount} * (header_.keyWidth + 4));
+  std::string key;
+  for (std::uint32_t r = 1; r <= build.tableCount; ++r) {
+    if (!table_.keyOf(r, key)) return false;
+    build.addEntry(key, r);
+  }
+  Header none = header_;
+  none.root = none.depth = none.entries = none.tableCount = 0;
+  none.freePages.clear();
+  none.intentRecno = 0;
+  none.intentKey.clear();
+  if (!writeHeader(std::move(none))) return false;
+  cache_.clear();
+  cachedPathValid_ = false;
+  Header h = header_;
+  h.tableCount = build.tableCount;
+  if (!writeTree(file_, build, h)) {
+    fail(errc::kWrite, osCodeOf(file_.error()), "Write error");
+    return false;
+  }
+  if (!sync()) return false;
+  h.unsyncedBoot.clear();
+  return writeHeader(std::move(h)) && sync();
 }
 
 }  // namespace blend

@@ -61,6 +61,9 @@ class IndexFile {
   static constexpr std::size_t kMaxExpression = 255;
 
   explicit IndexFile(ErrorHandler& errors) : errors_(errors) {}
+  ~IndexFile() { close(); }
+  IndexFile(const IndexFile&) = delete;
+  IndexFile& operator=(const IndexFile&) = delete;
 
   // Writes a whole index for the given entries (any order) to a new file beside `path` and puts
   // it in place. Replace: an existing file is replaced. IfAbsent: the file is put in place only
@@ -103,9 +106,18 @@ class IndexFile {
   bool failed() const { return failed_; }
   // Waits until the changes written have reached the disk; a failure is reported.
   bool sync();
-  // The same, together with `table`'s sync (OsFile::syncBoth); tableOk says whether that one
-  // succeeded (the caller reports it).
+  // A commit's sync: `table`'s, and the index's too unless its changes since the last sync are
+  // all under this station's unsynced mark (setLazySync); both at once as OsFile::syncBoth.
+  // tableOk says whether the table's succeeded (the caller reports it).
   bool syncWith(OsFile& table, bool& tableOk);
+  // Changes from now on are synced with the table's only as far as the unsynced mark needs (see
+  // the top of this file). Only on a local disk: over a network drive the writes wait in another
+  // machine's cache, which a station here cannot tell alive from lost, and every commit then syncs
+  // both files.
+  void setLazySync(bool on);
+  // The machine's boot id (16 bytes), which the unsynced mark carries. BLENDCTL_BOOT_ID (32 hex
+  // digits) stands in for it in tests that play a restart of the machine.
+  static const std::string& bootId();
   // The table found the index naming what the table does not hold (reported by the table): the
   // index is of no further use to this station.
   void setDamaged() { failed_ = true; }
@@ -176,6 +188,7 @@ class IndexFile {
     std::vector<std::uint32_t> freePages;
     std::uint32_t intentRecno = 0;  // 0: no change in progress
     std::string intentKey;          // the key the record had before it
+    std::string unsyncedBoot;       // the unsynced mark: a boot id, or empty
   };
   struct Level {
     std::uint32_t page = 0;
@@ -219,6 +232,18 @@ class IndexFile {
   // again after. False when the lock or the repair failed (reported).
   bool settle(bool shared);
   bool repairUnderLock();
+  // The header read under the lock carries an unsynced mark of another boot: unless a station
+  // still holds the unsynced range, the index is rebuilt from the table (rebuildUnderLock).
+  bool recoverUnsynced(bool shared);
+  bool rebuildUnderLock();
+  bool foreignMark() const {
+    return !header_.unsyncedBoot.empty() && header_.unsyncedBoot != bootId();
+  }
+  // At close: the index synced and the mark taken off, when no other station holds the range.
+  void releaseMark();
+  // Writes the tree of `build` into pages 1 on of `out`, filling the header's tree fields.
+  static bool writeTree(OsFile& out, const Build& build, Header& h);
+  bool writeHeader(Header h);
   bool writeIntent(std::uint32_t recno, const std::string& key);
   bool canRepair() const { return table_.count && table_.keyOf && !file_.readOnly(); }
 
@@ -230,6 +255,9 @@ class IndexFile {
   bool private_ = false;
   bool failed_ = false;
   TableSide table_;
+  bool lazySync_ = false;
+  bool holdsMark_ = false;       // this station's changes may be under the unsynced mark
+  bool indexUnsynced_ = false;   // changes written since the last sync that the mark does not cover
 
   std::unordered_map<std::uint32_t, std::vector<char>> cache_;
   std::uint64_t cacheGeneration_ = 0;

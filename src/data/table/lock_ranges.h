@@ -26,6 +26,10 @@ constexpr std::uint64_t record(std::uint32_t recno) { return kBase + 16 + recno;
 // In the index file: held shared while a station reads the tree, exclusively while one
 // changes it.
 constexpr std::uint64_t kIndex = kBase;
+// Held shared by every station whose index writes may not have reached the disk under the
+// unsynced mark (index_file.h); taken exclusively, only while kIndex is held exclusively, by a
+// station that means to take the mark off or to rebuild an index a lost machine marked.
+constexpr std::uint64_t kIndexUnsynced = kBase + 1;
 
 // In a temporary file written beside the file it will replace (temporary_files.h): held by its
 // writer until the file is put in place or removed. A packed table's copy is the table to be,

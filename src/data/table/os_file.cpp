@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <csetjmp>
@@ -120,6 +121,33 @@ void OsFile::syncBoth(OsFile& first, OsFile& second, bool& firstOk, bool& second
   second.startWriteback();
   firstOk = first.sync();
   secondOk = second.sync();
+}
+
+bool OsFile::onLocalDisk() const {
+  struct statfs fs {};
+  if (::fstatfs(fd_, &fs) != 0) return false;
+  // The network file systems Linux has (and FUSE, behind which sshfs and the like sit).
+  constexpr unsigned long kNotLocal[] = {
+      0x6969,      // NFS
+      0x517B,      // SMB
+      0xFF534D42,  // CIFS
+      0xFE534D42,  // SMB2
+      0x65735546,  // FUSE
+      0x73757245,  // Coda
+      0x5346414F,  // AFS
+      0x6B414653,  // kAFS
+      0x00C36400,  // Ceph
+      0x01021997,  // 9P
+      0x47504653,  // GPFS
+      0x0BD00BD0,  // Lustre
+      0x013111A8,  // IBRIX
+      0x61636673,  // ACFS
+      0x564C,      // NCP
+  };
+  const auto type = static_cast<unsigned long>(fs.f_type);
+  for (unsigned long t : kNotLocal)
+    if (type == t) return false;
+  return true;
 }
 
 bool OsFile::isAt(const std::filesystem::path& path) {

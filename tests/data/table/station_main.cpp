@@ -10,9 +10,11 @@
 //                                           them (a new CODE, so the key moves), saying
 //                                           "r SEQ CODE" before a rename is written and
 //                                           "A SEQ CODE" / "R SEQ CODE" once it is committed
-//   table_station append DIR STATION FIRSTSEQ COUNT
+//   table_station append DIR STATION FIRSTSEQ COUNT [hold]
 //                                           appends COUNT records under the write protocol,
-//                                           saying "A SEQ CODE" once each is committed
+//                                           saying "A SEQ CODE" once each is committed; with
+//                                           hold, then says "holding" and waits to be killed
+//                                           with the table open
 //   table_station walk  DIR SECONDS [PAGES] reads JOBS (walks, key searches) for SECONDS,
 //                                           saying "ready" once open and "error: ..." for
 //                                           every error reported to it; with PAGES, its index
@@ -148,6 +150,10 @@ int main(int argc, char** argv) {
           }))
         return 1;
       say("A " + std::to_string(seq) + " " + c);
+    }
+    if (argc > 6 && std::string(argv[6]) == "hold") {
+      say("holding");
+      for (;;) ::pause();
     }
     ws.closeAll();
     return errors.failed || ui.failed ? 1 : 0;
