@@ -446,6 +446,43 @@ IndexFile::KeyOf Table::keyOf() {
   return [this](std::uint32_t recno, std::string& key) { return keyOfRecord(recno, key); };
 }
 
+// Every record's key as the index holds it, a block of records at a time, for an index made anew
+// over its file (IndexFile::rebuildUnderLock); the current record comes back afterwards.
+bool Table::collectKeys(IndexFile::Build& build) {
+  std::string saved;
+  saved.swap(record_);
+  const std::uint32_t savedRecno = recno_;
+  const bool savedEof = eof_, savedBof = bof_;
+  const bool ok = loadEach(build.tableCount, [&] {
+    build.addEntry(evalKey(), recno_);
+    return true;
+  });
+  record_.swap(saved);
+  recno_ = savedRecno;
+  eof_ = savedEof;
+  bof_ = savedBof;
+  return ok;
+}
+
+// Makes each record up to `count` the current one in turn, read a block at a time, and calls
+// visit, which stops the scan by answering false. The caller keeps the current record.
+bool Table::loadEach(std::uint32_t count, const std::function<bool()>& visit) {
+  bool stopped = false;
+  const bool read = scanChunks(count, [&](std::uint32_t first, std::string_view records) {
+    eof_ = false;
+    for (std::size_t at = 0; at < records.size(); at += header_.recordLength) {
+      record_.assign(records.substr(at, header_.recordLength));
+      recno_ = first + static_cast<std::uint32_t>(at / header_.recordLength);
+      if (!visit()) {
+        stopped = true;
+        return false;
+      }
+    }
+    return true;
+  });
+  return read && !stopped;
+}
+
 bool Table::writeIndex(const std::filesystem::path& indexPath, std::string_view keyText,
                        IndexFile::Publish publish) {
   if (!requireOpen("index")) return false;
@@ -483,20 +520,13 @@ bool Table::writeIndex(const std::filesystem::path& indexPath, std::string_view 
     return false;
   }
   const auto scan = [&](auto&& visit) {
-    bool keyFailed = false;
-    const bool read = scanChunks(count_, [&](std::uint32_t first, std::string_view records) {
-      eof_ = false;
-      for (std::size_t at = 0; at < records.size(); at += header_.recordLength) {
-        record_.assign(records.substr(at, header_.recordLength));
-        recno_ = first + static_cast<std::uint32_t>(at / header_.recordLength);
-        std::string k = key->key(*this);
-        // The error went to the handler once; the index stays as it was.
-        if ((keyFailed = key->failed())) return false;
-        visit(k);
-      }
+    return loadEach(count_, [&] {
+      std::string k = key->key(*this);
+      // The error went to the handler once; the index stays as it was.
+      if (key->failed()) return false;
+      visit(k);
       return true;
     });
-    return read && !keyFailed;
   };
   if (width == 0 && !scan([&](const std::string& k) { width = std::max(width, k.size()); })) {
     restore();
@@ -539,15 +569,17 @@ bool Table::attachIndex(const std::filesystem::path& indexPath) {
   }
   std::unique_ptr<KeyExpression> key = keys_(index->expression(), *this);
   if (!key) return false;
+  // The key first: setting the table side may already repair or rebuild the index from the
+  // records' keys.
+  indexKey_ = std::move(key);
   index->setTable({[this] {
                      refreshCount();
                      return count_;
                    },
-                   keyOf()});
+                   keyOf(), [this](IndexFile::Build& build) { return collectKeys(build); }});
   index->setPrivate(exclusive());
   index->setLazySync(syncCommits_);
   index_ = std::move(index);
-  indexKey_ = std::move(key);
   order_ = 1;
   // The index is read before the table's count: stations raise the count before any index
   // covers the record, so an index that covers more than the table holds belongs to another

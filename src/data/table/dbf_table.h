@@ -245,6 +245,8 @@ class Table {
   const std::string& positionKey();
   bool keyOfRecord(std::uint32_t recno, std::string& key);
   IndexFile::KeyOf keyOf();
+  bool collectKeys(IndexFile::Build& build);
+  bool loadEach(std::uint32_t count, const std::function<bool()>& visit);
   bool writeIndex(const std::filesystem::path& indexPath, std::string_view keyText,
                   IndexFile::Publish publish);
   void landOn(const std::optional<IndexEntry>& entry);

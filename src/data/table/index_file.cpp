@@ -914,6 +914,10 @@ bool IndexFile::forEach(const std::function<void(const IndexEntry&)>& visit) {
   return !failed_;
 }
 
+bool IndexFile::lostWritesSuspected() {
+  return foreignMark() && !file_.lockedElsewhere(locks::kIndexUnsynced, 1);
+}
+
 std::optional<IndexEntry> IndexFile::unfinishedChange() const {
   if (header_.intentRecno == 0) return std::nullopt;
   return IndexEntry{header_.intentKey, header_.intentRecno};
@@ -1433,10 +1437,14 @@ bool IndexFile::rebuildUnderLock() {
   build.keyWidth = static_cast<int>(header_.keyWidth);
   build.tableCount = table_.count();
   build.entries.reserve(std::size_t{build.tableCount} * (header_.keyWidth + 4));
-  std::string key;
-  for (std::uint32_t r = 1; r <= build.tableCount; ++r) {
-    if (!table_.keyOf(r, key)) return false;
-    build.addEntry(key, r);
+  if (table_.keys) {
+    if (!table_.keys(build)) return false;
+  } else {
+    std::string key;
+    for (std::uint32_t r = 1; r <= build.tableCount; ++r) {
+      if (!table_.keyOf(r, key)) return false;
+      build.addEntry(key, r);
+    }
   }
   Header none = header_;
   none.root = none.depth = none.entries = none.tableCount = 0;

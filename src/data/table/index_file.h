@@ -128,11 +128,18 @@ class IndexFile {
   struct TableSide {
     std::function<std::uint32_t()> count;
     std::function<bool(std::uint32_t recno, std::string& key)> keyOf;
+    // Every record's key up to build.tableCount, added to build (the index made anew); without
+    // it, keyOf record by record.
+    std::function<bool(Build& build)> keys;
   };
   void setTable(TableSide side) { table_ = std::move(side); }
   // The record and old key of a change that a station left unfinished, as the header read last
   // shows it.
   std::optional<IndexEntry> unfinishedChange() const;
+  // The header read last carries the unsynced mark of another boot and no station holds the
+  // range: stations of a machine that has restarted since may have lost index writes, and the
+  // next station that opens the table for writing makes the index anew.
+  bool lostWritesSuspected();
 
   // Reading. Keys given to these are exactly the key width unless said otherwise.
   std::optional<IndexEntry> first();

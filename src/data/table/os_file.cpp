@@ -215,6 +215,15 @@ bool OsFile::waitLock(std::uint64_t offset, std::uint64_t length, Lock kind) {
   return true;
 }
 
+bool OsFile::lockedElsewhere(std::uint64_t offset, std::uint64_t length) {
+  struct flock fl = lockRange(offset, length, F_WRLCK);
+  if (::fcntl(fd_, F_OFD_GETLK, &fl) != 0) {
+    error_ = errno;
+    return false;
+  }
+  return fl.l_type != F_UNLCK;
+}
+
 void OsFile::unlock(std::uint64_t offset, std::uint64_t length) {
   struct flock fl = lockRange(offset, length, F_UNLCK);
   while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {

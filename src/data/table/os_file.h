@@ -73,6 +73,9 @@ class OsFile {
   // Waits until the lock is granted; false only on a system failure.
   bool waitLock(std::uint64_t offset, std::uint64_t length, Lock kind);
   void unlock(std::uint64_t offset, std::uint64_t length);
+  // Whether another holder has any lock on the range (asked, nothing taken; works on a file open
+  // for reading only). False when the system cannot say.
+  bool lockedElsewhere(std::uint64_t offset, std::uint64_t length);
 
  private:
   friend class FileView;

@@ -180,6 +180,10 @@ TableCheck checkTable(const std::filesystem::path& tablePath,
   check.covered = index.coveredCount();
   const auto width = static_cast<std::size_t>(index.keyWidth());
   Listing listed(check.findings, maxListed);
+  if (index.lostWritesSuspected())
+    listed.add("restart", "stations of a machine that has restarted since left index changes "
+                          "that may not have reached the disk (the next station that opens the "
+                          "table for writing makes the index anew)");
   if (const auto unfinished = index.unfinishedChange()) {
     check.unfinished = unfinished->recno;
     listed.add("unfinished", "a station left the change of record " +

@@ -405,6 +405,11 @@ void Crash::powerCut(std::mt19937& random) {
                   : synced.substr(at, n);
   }
   writeBytes(file("JOBS.NTX"), disk);
+  // Whatever the disk kept of the index, the check says why it cannot be trusted.
+  const TableCheck left = checkTable(file("JOBS.DBF"), file("JOBS.NTX"), 5);
+  std::string findings;
+  for (const std::string& line : left.findings) findings += line + "\n";
+  EXPECT_NE(findings.find("has restarted since"), std::string::npos) << findings;
   run(randomBoot(random), 4, 2, false);
   checkRepaired();
 }

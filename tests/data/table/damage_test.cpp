@@ -92,9 +92,12 @@ TEST_F(Damage, AKeyChangeCutShortByDeathIsRepairedByTheNextStation) {
     const char* seekable;  // the key under which record 3 must be found afterwards
     const char* gone;
   };
+  // The next station may open the table shared, or exclusively and attach the index as it is
+  // (its repair then runs as the index is attached).
+  for (const bool exclusive : {false, true})
   for (const Case c : {Case{DiesAt::AfterTheRecord, "Z9", "C3"},
                        Case{DiesAt::BeforeTheRecord, "C3", "Z9"}}) {
-    SCOPED_TRACE(c.seekable);
+    SCOPED_TRACE(std::string(c.seekable) + (exclusive ? ", exclusive" : ", shared"));
     SetUp();
     stationDiesChangingKey(3, "Z9", c.when);
 
@@ -104,7 +107,13 @@ TEST_F(Damage, AKeyChangeCutShortByDeathIsRepairedByTheNextStation) {
     for (std::uint32_t r : before.disagreeing) EXPECT_EQ(r, 3u);
 
     // The next station that reads the index repairs it.
-    ASSERT_TRUE(openJobs(false));
+    if (exclusive) {
+      Table* alone = ws.open(file("JOBS.DBF"), "JOBS", OpenMode::Exclusive);
+      ASSERT_NE(alone, nullptr);
+      ASSERT_TRUE(alone->attachIndex(file("JOBS.NTX")));
+    } else {
+      ASSERT_TRUE(openJobs(false));
+    }
     Table& t = *ws.current();
     ASSERT_TRUE(t.seek(c.seekable));
     EXPECT_EQ(t.recNo(), 3u);
