@@ -505,9 +505,10 @@ void sqliteAppend(benchmark::State& state, bool synced, const std::string& name)
   s.exec("PRAGMA synchronous=OFF");
 }
 
-// The floors of a synced append: one record's bytes added to a file and one fdatasync; and, as
-// the station's files make it (`withIndex`), the same with an index page written over in a
-// second file, both synced as a commit syncs them.
+// The floors of a synced append: one record's bytes added to a file and one fdatasync, as a
+// commit on a local disk syncs the table alone (the index under its unsynced mark); and
+// (`withIndex`) the same with an index page written over in a second file, both synced as a
+// commit over a network drive syncs them.
 void fsyncFloor(benchmark::State& state, bool withIndex, const std::string& name) {
   Data& d = data();
   OsFile table, index;
