@@ -126,7 +126,8 @@ void OsFile::syncBoth(OsFile& first, OsFile& second, bool& firstOk, bool& second
 bool OsFile::onLocalDisk() const {
   struct statfs fs {};
   if (::fstatfs(fd_, &fs) != 0) return false;
-  // The network file systems Linux has (and FUSE, behind which sshfs and the like sit).
+  // The network file systems Linux has (and FUSE, behind which sshfs and the like sit), and the
+  // cluster ones, which other machines mount from the same disk.
   constexpr unsigned long kNotLocal[] = {
       0x6969,      // NFS
       0x517B,      // SMB
@@ -143,6 +144,8 @@ bool OsFile::onLocalDisk() const {
       0x013111A8,  // IBRIX
       0x61636673,  // ACFS
       0x564C,      // NCP
+      0x01161970,  // GFS2
+      0x7461636F,  // OCFS2
   };
   const auto type = static_cast<unsigned long>(fs.f_type);
   for (unsigned long t : kNotLocal)

@@ -55,9 +55,9 @@ class OsFile {
   // follows has less to wait for. Only a hint: it promises nothing, and where the system
   // refuses it nothing is lost.
   void startWriteback();
-  // Whether the file lies on a disk of this machine, not on a network drive (or a file system in
-  // user space, which may be one): what this machine's kernel has cached of it is what every
-  // station reads, and only a restart of this machine can lose it.
+  // Whether the file lies on a disk of this machine alone, not on a network drive (or a file
+  // system in user space, which may be one) or a cluster file system: what this machine's kernel
+  // has cached of it is what every station reads, and only a restart of this machine can lose it.
   bool onLocalDisk() const;
   // Whether `path` still names this open file: not when the file was renamed away or another
   // put in its place since it was opened (a packed table renamed over it).
