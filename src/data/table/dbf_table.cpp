@@ -423,22 +423,43 @@ const std::string& Table::positionKey() {
   return posKey_;
 }
 
+// The current record and position, kept while other records are loaded in their place and put
+// back at restore() or when it goes, whichever comes first.
+class Table::KeptPosition {
+ public:
+  explicit KeptPosition(Table& t) : t_(t), recno_(t.recno_), eof_(t.eof_), bof_(t.bof_) {
+    record_.swap(t.record_);
+  }
+  ~KeptPosition() { restore(); }
+  KeptPosition(const KeptPosition&) = delete;
+  KeptPosition& operator=(const KeptPosition&) = delete;
+  void restore() {
+    if (restored_) return;
+    restored_ = true;
+    t_.record_.swap(record_);
+    t_.recno_ = recno_;
+    t_.eof_ = eof_;
+    t_.bof_ = bof_;
+  }
+
+ private:
+  Table& t_;
+  std::string record_;
+  const std::uint32_t recno_;
+  const bool eof_, bof_;
+  bool restored_ = false;
+};
+
 bool Table::keyOfRecord(std::uint32_t recno, std::string& key) {
   // Evaluated with the record loaded as the current one; everything about the real current
   // record (including changes not yet written) comes back afterwards.
-  std::string saved;
-  saved.swap(record_);
-  const std::uint32_t savedRecno = recno_;
-  const bool savedEof = eof_;
+  KeptPosition kept(*this);
   // Shared, these are records another station may have appended a moment ago: from the file.
   // Exclusive, they come in record order, a block at a time.
   const bool ok = exclusive() ? fetchRecord(recno, record_, 1) : readRecord(recno, record_);
   recno_ = recno;
   eof_ = false;
   if (ok) key = evalKey();
-  record_.swap(saved);
-  recno_ = savedRecno;
-  eof_ = savedEof;
   return ok;
 }
 
@@ -449,19 +470,11 @@ IndexFile::KeyOf Table::keyOf() {
 // Every record's key as the index holds it, a block of records at a time, for an index made anew
 // over its file (IndexFile::rebuildUnderLock); the current record comes back afterwards.
 bool Table::collectKeys(IndexFile::Build& build) {
-  std::string saved;
-  saved.swap(record_);
-  const std::uint32_t savedRecno = recno_;
-  const bool savedEof = eof_, savedBof = bof_;
-  const bool ok = loadEach(build.tableCount, [&] {
+  KeptPosition kept(*this);
+  return loadEach(build.tableCount, [&] {
     build.addEntry(evalKey(), recno_);
     return true;
   });
-  record_.swap(saved);
-  recno_ = savedRecno;
-  eof_ = savedEof;
-  bof_ = savedBof;
-  return ok;
 }
 
 // Makes each record up to `count` the current one in turn, read a block at a time, and calls
@@ -495,16 +508,7 @@ bool Table::writeIndex(const std::filesystem::path& indexPath, std::string_view 
   if (!key) return false;
   refreshCount();
 
-  std::string saved;
-  saved.swap(record_);
-  const std::uint32_t savedRecno = recno_;
-  const bool savedEof = eof_, savedBof = bof_;
-  const auto restore = [&] {
-    record_.swap(saved);
-    recno_ = savedRecno;
-    eof_ = savedEof;
-    bof_ = savedBof;
-  };
+  KeptPosition kept(*this);
 
   // The key width is the width of the key of the blank record; a key whose blank value is
   // empty (a trimmed text) takes the widest key of the records.
@@ -514,7 +518,7 @@ bool Table::writeIndex(const std::filesystem::path& indexPath, std::string_view 
   std::size_t width = key->key(*this).size();
   // A key that fails, or cannot fit, on the blank record is refused before any record is read.
   if (key->failed() || width > static_cast<std::size_t>(IndexFile::kMaxKeyWidth)) {
-    restore();
+    kept.restore();
     if (!key->failed())
       raiseTableError(errors_, {errc::kCreate, 0, "Key too long", indexPath, "index"});
     return false;
@@ -529,11 +533,11 @@ bool Table::writeIndex(const std::filesystem::path& indexPath, std::string_view 
     });
   };
   if (width == 0 && !scan([&](const std::string& k) { width = std::max(width, k.size()); })) {
-    restore();
+    kept.restore();
     return false;
   }
   if (width > static_cast<std::size_t>(IndexFile::kMaxKeyWidth)) {
-    restore();
+    kept.restore();
     raiseTableError(errors_, {errc::kCreate, 0, "Key too long", indexPath, "index"});
     return false;
   }
@@ -543,7 +547,7 @@ bool Table::writeIndex(const std::filesystem::path& indexPath, std::string_view 
   build.tableCount = count_;
   build.entries.reserve(std::size_t{count_} * (width + 4));
   const bool scanned = scan([&](const std::string& k) { build.addEntry(k, recno_); });
-  restore();
+  kept.restore();
   return scanned && IndexFile::write(errors_, indexPath, std::move(build), publish);
 }
 

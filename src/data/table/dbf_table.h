@@ -243,6 +243,7 @@ class Table {
   std::string evalKey();
   std::string normalizedKey(std::string key) const;
   const std::string& positionKey();
+  class KeptPosition;
   bool keyOfRecord(std::uint32_t recno, std::string& key);
   IndexFile::KeyOf keyOf();
   bool collectKeys(IndexFile::Build& build);

@@ -1394,7 +1394,7 @@ bool IndexFile::repairUnderLock() {
 }
 
 bool IndexFile::recoverUnsynced(bool shared) {
-  if (holdsMark_ || !canRepair()) return true;
+  if (holdsMark_ || !canRepair() || !table_.keys) return true;
   const bool lock = !private_;
   if (lock) {
     switch (file_.tryLock(locks::kIndexUnsynced, 1, OsFile::Lock::Exclusive)) {
@@ -1437,15 +1437,7 @@ bool IndexFile::rebuildUnderLock() {
   build.keyWidth = static_cast<int>(header_.keyWidth);
   build.tableCount = table_.count();
   build.entries.reserve(std::size_t{build.tableCount} * (header_.keyWidth + 4));
-  if (table_.keys) {
-    if (!table_.keys(build)) return false;
-  } else {
-    std::string key;
-    for (std::uint32_t r = 1; r <= build.tableCount; ++r) {
-      if (!table_.keyOf(r, key)) return false;
-      build.addEntry(key, r);
-    }
-  }
+  if (!table_.keys(build)) return false;
   Header none = header_;
   none.root = none.depth = none.entries = none.tableCount = 0;
   none.freePages.clear();

@@ -128,8 +128,8 @@ class IndexFile {
   struct TableSide {
     std::function<std::uint32_t()> count;
     std::function<bool(std::uint32_t recno, std::string& key)> keyOf;
-    // Every record's key up to build.tableCount, added to build (the index made anew); without
-    // it, keyOf record by record.
+    // Every record's key up to build.tableCount, added to build: the index made anew after a
+    // restart (without it, an index a lost machine marked is left as it is).
     std::function<bool(Build& build)> keys;
   };
   void setTable(TableSide side) { table_ = std::move(side); }
